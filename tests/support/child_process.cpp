@@ -1,0 +1,210 @@
+// Child processes for the end-to-end tests.
+#include "tests/support/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void throw_errno(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
+
+// A file for one captured stream, removed again once it has been read.
+class CaptureFile {
+ public:
+  CaptureFile() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "clock12-test-XXXXXX")
+            .string();
+    fd_ = mkstemp(pattern.data());
+    if (fd_ < 0) {
+      throw_errno("mkstemp");
+    }
+    path_ = pattern;
+  }
+  CaptureFile(const CaptureFile&) = delete;
+  CaptureFile& operator=(const CaptureFile&) = delete;
+  ~CaptureFile() {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  int fd() const { return fd_; }
+  std::string text() const {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+ private:
+  int fd_ = -1;
+  std::string path_;
+};
+
+std::vector<std::string> child_environment(
+    const std::vector<std::string>& changes) {
+  std::vector<std::string> result;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    result.emplace_back(*entry);
+  }
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(result, [&](const std::string& existing) {
+      return existing.compare(0, name.size() + 1, name + "=") == 0;
+    });
+    if (change.find('=') != std::string::npos) {
+      result.push_back(change);
+    }
+  }
+  return result;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) {
+    pointers.push_back(s.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Runs in the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void exec_child(const ChildSpec& spec, int out_fd, int err_fd,
+                             char* const* argv, char* const* envp) {
+  if (spec.console == Console::none) {
+    const int null_fd = open("/dev/null", O_RDONLY);
+    if (setsid() < 0 || null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0) {
+      _exit(126);
+    }
+  }
+  if ((spec.capture_stdout && dup2(out_fd, STDOUT_FILENO) < 0) ||
+      (spec.capture_stderr && dup2(err_fd, STDERR_FILENO) < 0)) {
+    _exit(126);
+  }
+  if (!spec.working_directory.empty() &&
+      chdir(spec.working_directory.c_str()) != 0) {
+    _exit(126);
+  }
+  // The test runner may ignore signals that the program under test must not.
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGHUP, SIG_DFL);
+  execvpe(argv[0], argv, envp);
+  _exit(127);
+}
+
+void record_status(int status, ChildResult& result) {
+  if (WIFEXITED(status)) {
+    result.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.signal = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+ChildResult run_child(const ChildSpec& spec) {
+  if (spec.argv.empty()) {
+    throw std::invalid_argument("run_child: no program");
+  }
+  if (spec.console == Console::none &&
+      (!spec.capture_stdout || !spec.capture_stderr)) {
+    throw std::invalid_argument("run_child: no terminal to leave a stream on");
+  }
+  CaptureFile out;
+  CaptureFile err;
+  std::vector<std::string> argv_strings = spec.argv;
+  std::vector<std::string> env_strings = child_environment(spec.environment);
+  const std::vector<char*> argv = pointers_to(argv_strings);
+  const std::vector<char*> envp = pointers_to(env_strings);
+
+  int master = -1;
+  pid_t pid = -1;
+  if (spec.console == Console::pseudo_terminal) {
+    pid = forkpty(&master, nullptr, nullptr, nullptr);
+  } else {
+    pid = fork();
+  }
+  if (pid < 0) {
+    throw_errno("fork");
+  }
+  if (pid == 0) {
+    exec_child(spec, out.fd(), err.fd(), argv.data(), envp.data());
+  }
+
+  ChildResult result;
+  const Clock::time_point deadline = Clock::now() + spec.timeout;
+  bool reaped = false;
+  bool terminal_open = master >= 0;
+  Clock::time_point drain_until{};
+  while (!reaped || terminal_open) {
+    if (!reaped) {
+      int status = 0;
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        reaped = true;
+        record_status(status, result);
+        // A helper the child left behind may hold the terminal open; what
+        // the child itself wrote is already waiting to be read.
+        drain_until = Clock::now() + std::chrono::milliseconds(300);
+      }
+    }
+    if (Clock::now() > deadline) {
+      result.timed_out = true;
+      if (!reaped) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        record_status(status, result);
+      }
+      break;
+    }
+    if (reaped && (!terminal_open || Clock::now() > drain_until)) {
+      break;
+    }
+    if (!terminal_open) {
+      usleep(5000);
+      continue;
+    }
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 20) > 0) {
+      char chunk[4096];
+      const ssize_t got = read(master, chunk, sizeof chunk);
+      if (got > 0) {
+        result.terminal.append(chunk, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        // EIO: every holder of the terminal's other side has closed it.
+        terminal_open = false;
+      }
+    }
+  }
+  if (master >= 0) {
+    close(master);
+  }
+  result.standard_output = out.text();
+  result.standard_error = err.text();
+  return result;
+}
+
+std::string test_setting(const char* name, const char* build_default) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string(build_default) : std::string(value);
+}

@@ -1,0 +1,46 @@
+// Runs a program under test as a child process: on a fresh pseudo-terminal
+// or with no terminal at all, its standard output and error caught in files.
+#ifndef CLOCK12_TESTS_SUPPORT_CHILD_PROCESS_H
+#define CLOCK12_TESTS_SUPPORT_CHILD_PROCESS_H
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+enum class Console {
+  // A new pseudo-terminal becomes the child's controlling terminal.
+  pseudo_terminal,
+  // A new session with no controlling terminal; standard input is /dev/null.
+  none,
+};
+
+struct ChildSpec {
+  std::vector<std::string> argv;  // argv[0] is looked up on PATH
+  // "NAME=value" entries that are added to, or replace, the test's own
+  // environment; "NAME" alone removes it.
+  std::vector<std::string> environment;
+  Console console = Console::pseudo_terminal;
+  // Otherwise the stream stays on the terminal (never with Console::none).
+  bool capture_stdout = true;
+  bool capture_stderr = true;
+  std::string working_directory;  // empty: the test's own
+  std::chrono::milliseconds timeout{std::chrono::seconds(30)};
+};
+
+struct ChildResult {
+  int exit_code = -1;  // -1 unless the child exited normally
+  int signal = 0;      // the signal that ended it, if one did
+  bool timed_out = false;
+  std::string terminal;  // everything read from the terminal's master side
+  std::string standard_output;
+  std::string standard_error;
+};
+
+ChildResult run_child(const ChildSpec& spec);
+
+// A path or setting that a test needs: the environment variable `name` when
+// it is set, so a test can be pointed at another build or an unpacked
+// package; otherwise the build's own default.
+std::string test_setting(const char* name, const char* build_default);
+
+#endif
