@@ -1,0 +1,179 @@
+// CLOCK12.COM in DOSBox, headless: what it leaves on the screen, where the
+// cursor stops, its return code and its redirected standard output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_directory.h"
+
+namespace {
+
+constexpr int screen_columns = 80;
+constexpr int screen_rows = 25;
+constexpr std::size_t screen_bytes = screen_columns * screen_rows * 2;
+
+std::string twelve_hour(int second_of_day) {
+  const int hour = second_of_day / 3600;
+  const int shown = hour % 12 == 0 ? 12 : hour % 12;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d.%02d%s", shown,
+                second_of_day / 60 % 60, second_of_day % 60,
+                hour < 12 ? "am" : "pm");
+  return text;
+}
+
+struct DosCase {
+  const char* name;
+  const char* time;          // HH:MM:SS, UTC, on 2026-12-21
+  const char* command_tail;  // what follows CLOCK12 on the command line
+  bool redirect;             // CLOCK12 ... > OUT.TXT
+};
+
+void PrintTo(const DosCase& c, std::ostream* out) { *out << c.name; }
+
+// What the screen dump helper saved after CLOCK12 had run.
+struct Screen {
+  std::string text;  // every character cell, row by row
+  int cursor_column = -1;
+  int cursor_row = -1;
+};
+
+class Clock12Com : public testing::TestWithParam<DosCase> {
+ protected:
+  void SetUp() override {
+    dosbox_ = test_setting("CLOCK12_DOSBOX", CLOCK12_DOSBOX);
+    faketime_ = test_setting("CLOCK12_FAKETIME", CLOCK12_FAKETIME);
+    if (dosbox_.empty() || faketime_.empty()) {
+      GTEST_SKIP() << "dosbox or faketime is not installed";
+    }
+    std::filesystem::copy_file(test_setting("CLOCK12_COM", CLOCK12_COM),
+                               drive_.path() / "CLOCK12.COM");
+    std::filesystem::copy_file(CLOCK12_SCREEN_DUMP,
+                               drive_.path() / "SCRDUMP.COM");
+  }
+
+  // One DOSBox session: clear the screen, run CLOCK12, record its return
+  // code with IF ERRORLEVEL, dump the screen, leave.
+  ChildResult run(const DosCase& c) {
+    const std::string redirect = c.redirect ? " > OUT.TXT" : "";
+    drive_.write_file("RUN.BAT",
+                      "@ECHO OFF\r\n"
+                      "CLS\r\n"
+                      "CLOCK12" +
+                          std::string(c.command_tail) + redirect +
+                          "\r\n"
+                          "IF ERRORLEVEL 1 GOTO NONZERO\r\n"
+                          "SCRDUMP\r\n"
+                          "ECHO zero> RC.TXT\r\n"
+                          "EXIT\r\n"
+                          ":NONZERO\r\n"
+                          "SCRDUMP\r\n"
+                          "ECHO nonzero> RC.TXT\r\n"
+                          "EXIT\r\n");
+    drive_.write_file("dosbox.conf",
+                      "[sdl]\nfullscreen=false\n"
+                      "[mixer]\nnosound=true\n"
+                      "[speaker]\npcspeaker=false\n"
+                      "[autoexec]\nmount c \"" +
+                          drive_.path().string() + "\"\nc:\nRUN.BAT\n");
+    ChildSpec spec;
+    // The DOS clock starts from the host's local time and runs on; a frozen
+    // clock would hang DOSBox.
+    spec.argv = {
+        faketime_, std::string("2026-12-21 ") + c.time,      dosbox_,
+        "-conf",   (drive_.path() / "dosbox.conf").string(), "-noconsole",
+        "-exit"};
+    spec.environment = {"TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                        "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
+                        "HOME=" + drive_.path().string()};
+    spec.console = Console::none;
+    spec.timeout = std::chrono::seconds(60);
+    return run_child(spec);
+  }
+
+  Screen screen() const {
+    const std::string dump = drive_.read_file("SCREEN.DAT");
+    Screen result;
+    if (dump.size() != screen_bytes + 2) {
+      ADD_FAILURE() << "SCREEN.DAT has " << dump.size() << " bytes";
+      return result;
+    }
+    for (std::size_t cell = 0; cell < screen_bytes; cell += 2) {
+      result.text += dump[cell];
+    }
+    result.cursor_column = static_cast<unsigned char>(dump[screen_bytes]);
+    result.cursor_row = static_cast<unsigned char>(dump[screen_bytes + 1]);
+    return result;
+  }
+
+  ScratchDirectory drive_;
+  std::string dosbox_;
+  std::string faketime_;
+};
+
+TEST_P(Clock12Com, ShowsTheTimeAndLeavesTheCursorAfterIt) {
+  const DosCase& c = GetParam();
+  const ChildResult session = run(c);
+  ASSERT_FALSE(session.timed_out) << session.standard_error;
+  ASSERT_EQ(session.exit_code, 0) << session.standard_error;
+  ASSERT_TRUE(drive_.exists("SCREEN.DAT")) << "the batch did not run";
+
+  const Screen shown = screen();
+  const std::string first_row = shown.text.substr(0, screen_columns);
+  const std::string text = first_row.substr(0, first_row.find(' '));
+
+  // The DOS clock ticks 18.2 times a second from a start rounded to a tick,
+  // so the reading is the set second or one either side of it.
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  ASSERT_EQ(std::sscanf(c.time, "%d:%d:%d", &hour, &minute, &second), 3);
+  const int set = hour * 3600 + minute * 60 + second;
+  const std::string before = twelve_hour((set + 86399) % 86400);
+  const std::string exact = twelve_hour(set);
+  const std::string after = twelve_hour((set + 1) % 86400);
+  EXPECT_TRUE(text == before || text == exact || text == after)
+      << "shown \"" << text << "\", expected " << exact << " or a second off";
+
+  // Nothing else anywhere on the screen, and no line end: the cursor waits
+  // on the same row, right after the last letter.
+  EXPECT_EQ(shown.text,
+            text + std::string(shown.text.size() - text.size(), ' '));
+  EXPECT_EQ(shown.cursor_row, 0);
+  EXPECT_EQ(shown.cursor_column, static_cast<int>(text.size()));
+
+  EXPECT_EQ(drive_.read_file("RC.TXT"), "zero\r\n");
+  if (c.redirect) {
+    ASSERT_TRUE(drive_.exists("OUT.TXT"));
+    EXPECT_EQ(drive_.read_file("OUT.TXT"), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TellingTimes, Clock12Com,
+    testing::Values(
+        DosCase{"midnight", "00:00:00", "", false},
+        DosCase{"midnight_hour", "00:30:30", "", false},
+        DosCase{"single_digits", "09:05:07", "", false},
+        DosCase{"before_noon", "11:59:58", "", false},
+        DosCase{"noon", "12:00:01", "", false},
+        DosCase{"afternoon", "13:30:45", "", false},
+        DosCase{"evening", "21:05:07", "", false},
+        DosCase{"last_second", "23:59:59", "", false},
+        DosCase{"redirected", "10:20:30", "", true},
+        DosCase{"arguments", "21:05:07", " /? -h hello 12:00 %1", false},
+        DosCase{"long_arguments", "21:05:07",
+                " aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+                "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+                false},
+        DosCase{"arguments_redirected", "13:30:45", " one two", true}),
+    [](const testing::TestParamInfo<DosCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+}  // namespace
