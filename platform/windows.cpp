@@ -1,0 +1,87 @@
+// Windows platform: local time, the console itself (CONOUT$) rather than
+// standard output, and the hosted entry point.
+#include <windows.h>
+
+#include "platform/platform.h"
+#include "report/decimal_writer.h"
+
+namespace {
+
+HANDLE console = INVALID_HANDLE_VALUE;
+
+void append(char* line, DWORD& length, DWORD capacity, const char* text) {
+  while (*text != '\0' && length < capacity) {
+    line[length++] = *text++;
+  }
+}
+
+// A console program may still have no console (detached, or started by a
+// service), and a console write can fail. Saying so and failing beats a
+// silent success that showed nothing.
+[[noreturn]] void fail_console(DWORD error) {
+  char reason[512];
+  DWORD reason_length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reason, sizeof reason, nullptr);
+  // System messages end in a line break, and our line has its own.
+  while (reason_length > 0 && (reason[reason_length - 1] == '\r' ||
+                               reason[reason_length - 1] == '\n' ||
+                               reason[reason_length - 1] == ' ')) {
+    --reason_length;
+  }
+  reason[reason_length] = '\0';
+  if (reason_length == 0) {
+    wsprintfA(reason, "error %lu", error);
+  }
+
+  char line[640];
+  DWORD length = 0;
+  append(line, length, sizeof line, "clock12: cannot write to the console: ");
+  append(line, length, sizeof line, reason);
+  append(line, length, sizeof line, "\r\n");
+  // Should standard error be gone as well, nothing is left to tell, and the
+  // return code still says it failed.
+  DWORD written = 0;
+  const BOOL reported = WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, length,
+                                  &written, nullptr);
+  static_cast<void>(reported);
+  ExitProcess(1);
+}
+
+void open_console() {
+  // The screen buffer is documented to want read and write access together.
+  console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) {
+    fail_console(GetLastError());
+  }
+}
+
+}  // namespace
+
+TimeOfDay read_clock() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  return TimeOfDay{static_cast<unsigned char>(now.wHour),
+                   static_cast<unsigned char>(now.wMinute),
+                   static_cast<unsigned char>(now.wSecond),
+                   static_cast<unsigned char>(now.wMilliseconds / 10)};
+}
+
+void write_console_char(char character) {
+  if (console == INVALID_HANDLE_VALUE) {
+    open_console();
+  }
+  DWORD written = 0;
+  if (!WriteFile(console, &character, 1, &written, nullptr)) {
+    fail_console(GetLastError());
+  }
+  if (written != 1) {
+    fail_console(ERROR_WRITE_FAULT);
+  }
+}
+
+void end_program(unsigned char return_code) { ExitProcess(return_code); }
+
+int main() { report_time(); }

@@ -1,0 +1,138 @@
+// clock12.exe under wine: on a pseudo-terminal, where wine gives it a
+// console, and with no terminal, where it has none.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace {
+
+// Wine draws the console on its terminal and wraps each write in cursor
+// hide and show sequences; what is left once they are gone is the text.
+std::string without_terminal_controls(const std::string& drawn) {
+  static const std::regex control("\x1b\\[[0-9;?]*[@-~]|\x1b[()][0-9A-Za-z]");
+  return std::regex_replace(drawn, control, "");
+}
+
+int second_of_day_now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+// The second of the day that a 12-hour text names, or -1 if it is not one.
+int second_of_day_shown(const std::string& text) {
+  static const std::regex form(
+      "(1[0-2]|[1-9]):([0-5][0-9])\\.([0-5][0-9])(am|pm)");
+  std::smatch parts;
+  if (!std::regex_match(text, parts, form)) {
+    return -1;
+  }
+  const int hour = std::stoi(parts[1]) % 12 + (parts[4] == "pm" ? 12 : 0);
+  return hour * 3600 + std::stoi(parts[2]) * 60 + std::stoi(parts[3]);
+}
+
+class Clock12Exe : public testing::Test {
+ protected:
+  void SetUp() override {
+    wine_ = test_setting("CLOCK12_WINE", CLOCK12_WINE);
+    if (wine_.empty()) {
+      GTEST_SKIP() << "wine64 is not installed";
+    }
+  }
+
+  // Every run ends the wineserver, so that no test leaves it behind.
+  void TearDown() override {
+    if (wine_.empty()) {
+      return;
+    }
+    ChildSpec stop;
+    stop.argv = {CLOCK12_WINESERVER, "-k"};
+    stop.environment = wine_environment();
+    stop.console = Console::none;
+    stop.timeout = std::chrono::seconds(60);
+    run_child(stop);
+  }
+
+  std::vector<std::string> wine_environment() const {
+    const std::string home = CLOCK12_WINE_HOME;
+    return {"HOME=" + home, "WINEPREFIX=" + home + "/prefix", "WINEDEBUG=-all",
+            "DISPLAY", "WAYLAND_DISPLAY"};
+  }
+
+  // Standard output goes to a file; standard error stays on the terminal,
+  // because wine draws the console on whichever of the two is a terminal.
+  ChildSpec clock12(std::vector<std::string> args = {}) const {
+    ChildSpec spec;
+    spec.argv = {wine_, test_setting("CLOCK12_EXE", CLOCK12_EXE)};
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    spec.environment = wine_environment();
+    spec.capture_stderr = false;
+    spec.timeout = std::chrono::seconds(120);
+    return spec;
+  }
+
+  std::string wine_;
+};
+
+struct ArgumentCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.name; }
+
+class Clock12ExeOnConsole : public Clock12Exe,
+                            public testing::WithParamInterface<ArgumentCase> {};
+
+TEST_P(Clock12ExeOnConsole, ShowsTheCurrentTimeOnTheConsoleOnly) {
+  const int before = second_of_day_now();
+  const ChildResult run = run_child(clock12(GetParam().args));
+  const int after = second_of_day_now();
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.standard_output, "");
+
+  // The whole text, with no line end, and within the seconds of the run.
+  const std::string text = without_terminal_controls(run.terminal);
+  const int shown = second_of_day_shown(text);
+  ASSERT_NE(shown, -1) << "not a 12-hour time: \"" << text << "\"";
+  const int slack = 3;
+  const int span = (after - before + 86400) % 86400;
+  const int offset = (shown - before + 86400 + slack) % 86400;
+  EXPECT_LE(offset, span + 2 * slack)
+      << "shown " << text << ", clock said " << before << " to " << after;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Clock12ExeOnConsole,
+    testing::Values(ArgumentCase{"none", {}}, ArgumentCase{"one_empty", {""}},
+                    ArgumentCase{"options", {"/?", "--help", "-v"}},
+                    ArgumentCase{"many", std::vector<std::string>(200, "x")},
+                    ArgumentCase{"long", {std::string(10000, 'x')}},
+                    ArgumentCase{"not_utf8", {"\xff\xfe\xc3"}}),
+    [](const testing::TestParamInfo<ArgumentCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+TEST_F(Clock12Exe, WithNoConsoleSaysSoAndReturnsOne) {
+  ChildSpec spec = clock12();
+  spec.console = Console::none;
+  spec.capture_stderr = true;
+  const ChildResult run = run_child(spec);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.standard_output, "");
+  // One line, the reason in the system's words.
+  EXPECT_TRUE(std::regex_match(
+      run.standard_error,
+      std::regex("clock12: cannot write to the console: [^\r\n]+\r\n")))
+      << run.standard_error;
+}
+
+}  // namespace
