@@ -44,13 +44,15 @@ int console = -1;
 
 void open_console() {
   // O_NOCTTY: a process with no terminal must not acquire one by opening it.
-  int error = 0;
-  do {
+  for (;;) {
     console = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    error = errno;
-  } while (console < 0 && error == EINTR);
-  if (console < 0) {
-    fail_console(error);
+    if (console >= 0) {
+      return;
+    }
+    const int error = errno;
+    if (error != EINTR) {
+      fail_console(error);
+    }
   }
 }
 
@@ -79,10 +81,10 @@ void write_console_char(char character) {
   }
   for (;;) {
     const ssize_t written = write(console, &character, 1);
-    const int error = errno;
     if (written == 1) {
       return;
     }
+    const int error = errno;
     if (written < 0 && error == EINTR) {
       continue;
     }

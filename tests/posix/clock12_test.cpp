@@ -1,8 +1,14 @@
-// The installed-style clock12 binary, end to end: on a pseudo-terminal with
-// the clock set by faketime, with no terminal, and with a failing console.
+// The shipped clock12 binary, end to end: on a pseudo-terminal, with no
+// terminal, and with a console that fails.
+//
+// clock12 is linked statically, so no preloaded library can set its clock.
+// Instead each run gets a POSIX zone whose offset makes the real clock read,
+// in local time, the time of day that the test wants to see.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -13,34 +19,89 @@
 namespace {
 
 std::string binary() { return test_setting("CLOCK12_BINARY", CLOCK12_BINARY); }
-std::string faketime() {
-  return test_setting("CLOCK12_FAKETIME", CLOCK12_FAKETIME);
-}
-std::string write_fault() {
-  return test_setting("CLOCK12_WRITE_FAULT", CLOCK12_WRITE_FAULT);
+
+std::string twelve_hour(int second_of_day) {
+  const int hour = second_of_day / 3600;
+  const int shown = hour % 12 == 0 ? 12 : hour % 12;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d.%02d%s", shown,
+                second_of_day / 60 % 60, second_of_day % 60,
+                hour < 12 ? "am" : "pm");
+  return text;
 }
 
-// Seconds since the epoch of a UTC date and time, so that faketime's
-// setting does not depend on the zone that the test itself runs in.
-std::string epoch_of(const char* utc) {
-  std::tm fields{};
-  if (strptime(utc, "%Y-%m-%d %H:%M:%S", &fields) == nullptr) {
-    ADD_FAILURE() << "bad time " << utc;
-  }
-  return std::to_string(timegm(&fields));
+std::time_t utc_now() { return std::time(nullptr); }
+
+// Sleeps into the first hundredth of the next second, so that a run started
+// now almost always reads the clock within the same second.
+std::time_t at_start_of_a_second() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  const timespec pause{0, 1'000'000'000L - now.tv_nsec + 1'000'000L};
+  nanosleep(&pause, nullptr);
+  return utc_now();
 }
 
-// clock12 run at a frozen UTC instant, in the given zone.
-ChildSpec at_time(const char* utc, std::vector<std::string> args = {},
-                  const char* zone = "UTC") {
-  std::string frozen_at = "@";
-  frozen_at += epoch_of(utc);
+// A zone in which local time at UTC instant `utc` is `second_of_day`. The
+// offset is kept within half a day either way of UTC.
+std::string zone_showing(int second_of_day, std::time_t utc) {
+  int offset = static_cast<int>(utc % 86400) - second_of_day;  // west of UTC
+  offset = ((offset % 86400) + 86400 + 43200) % 86400 - 43200;
+  const int size = offset < 0 ? -offset : offset;
+  char zone[32];
+  std::snprintf(zone, sizeof zone, "<CLK>%c%02d:%02d:%02d",
+                offset < 0 ? '-' : '+', size / 3600, size / 60 % 60, size % 60);
+  return zone;
+}
+
+ChildSpec clock12(const std::string& zone, std::vector<std::string> args = {}) {
   ChildSpec spec;
-  spec.argv = {faketime(), "-f", frozen_at, binary()};
+  spec.argv = {binary()};
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.environment = {std::string("TZ=") + zone, "FAKETIME_FMT=%s",
-                      "CLOCK12_TEST_WRITE_FAULT"};
+  spec.environment = {"TZ=" + zone};
   return spec;
+}
+
+// Runs clock12 where local time reads `second_of_day`, and returns what it
+// did along with the texts the clock allowed: normally just the one, but if
+// the run straddled a second, the next one too.
+struct TimedRun {
+  ChildResult result;
+  std::vector<std::string> allowed;
+};
+
+TimedRun run_showing(int second_of_day, std::vector<std::string> args = {},
+                     ChildSpec* base = nullptr) {
+  const std::time_t start = at_start_of_a_second();
+  ChildSpec spec = base != nullptr ? *base : ChildSpec{};
+  const ChildSpec plain = clock12(zone_showing(second_of_day, start), args);
+  spec.argv = plain.argv;
+  spec.environment.insert(spec.environment.end(), plain.environment.begin(),
+                          plain.environment.end());
+  TimedRun run{run_child(spec), {}};
+  const std::time_t end = utc_now();
+  for (std::time_t t = start; t <= end; ++t) {
+    run.allowed.push_back(
+        twelve_hour(static_cast<int>((second_of_day + (t - start)) % 86400)));
+  }
+  return run;
+}
+
+bool one_of(const std::string& text, const std::vector<std::string>& allowed) {
+  for (const std::string& candidate : allowed) {
+    if (text == candidate) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string listed(const std::vector<std::string>& texts) {
+  std::string all;
+  for (const std::string& text : texts) {
+    all += (all.empty() ? "" : " or ") + text;
+  }
+  return all;
 }
 
 class Clock12 : public testing::Test {
@@ -49,20 +110,17 @@ class Clock12 : public testing::Test {
     if (binary().empty()) {
       GTEST_FAIL() << "CLOCK12_BINARY is not set";
     }
-    if (faketime().empty()) {
-      GTEST_SKIP() << "faketime is not installed";
-    }
   }
 };
 
 struct TimeCase {
-  const char* utc;
-  const char* zone;
-  const char* shown;
+  int hour;
+  int minute;
+  int second;
 };
 
 void PrintTo(const TimeCase& c, std::ostream* out) {
-  *out << c.utc << " " << c.zone << " -> " << c.shown;
+  *out << c.hour << ':' << c.minute << ':' << c.second;
 }
 
 class Clock12AtTime : public Clock12,
@@ -72,29 +130,62 @@ class Clock12AtTime : public Clock12,
 // or standard error; return code 0.
 TEST_P(Clock12AtTime, ShowsTheTimeOnTheTerminalOnly) {
   const TimeCase& c = GetParam();
-  const ChildResult run = run_child(at_time(c.utc, {}, c.zone));
-  ASSERT_FALSE(run.timed_out);
-  EXPECT_EQ(run.terminal, c.shown);
-  EXPECT_EQ(run.standard_output, "");
-  EXPECT_EQ(run.standard_error, "");
+  const TimedRun run = run_showing(c.hour * 3600 + c.minute * 60 + c.second);
+  ASSERT_FALSE(run.result.timed_out);
+  EXPECT_TRUE(one_of(run.result.terminal, run.allowed))
+      << "shown \"" << run.result.terminal << "\", expected "
+      << listed(run.allowed);
+  EXPECT_EQ(run.result.standard_output, "");
+  EXPECT_EQ(run.result.standard_error, "");
+  EXPECT_EQ(run.result.exit_code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TellingTimes, Clock12AtTime,
+                         testing::Values(TimeCase{0, 0, 0}, TimeCase{0, 59, 59},
+                                         TimeCase{1, 0, 0}, TimeCase{9, 5, 7},
+                                         TimeCase{11, 59, 59},
+                                         TimeCase{12, 0, 0}, TimeCase{13, 0, 0},
+                                         TimeCase{21, 5, 7},
+                                         TimeCase{23, 59, 59}));
+
+// What the C library makes of a named zone, for comparison.
+std::string shown_in_zone(const char* zone, std::time_t utc) {
+  const std::string saved = test_setting("TZ", "");
+  setenv("TZ", zone, 1);
+  tzset();
+  std::tm local{};
+  localtime_r(&utc, &local);
+  if (saved.empty()) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", saved.c_str(), 1);
+  }
+  tzset();
+  return twelve_hour(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+}
+
+class Clock12InZone : public Clock12,
+                      public testing::WithParamInterface<const char*> {};
+
+TEST_P(Clock12InZone, FollowsTheZoneDatabase) {
+  const char* zone = GetParam();
+  const std::time_t start = at_start_of_a_second();
+  const ChildResult run = run_child(clock12(zone));
+  const std::time_t end = utc_now();
+  std::vector<std::string> allowed;
+  for (std::time_t t = start; t <= end; ++t) {
+    allowed.push_back(shown_in_zone(zone, t));
+  }
+  EXPECT_TRUE(one_of(run.terminal, allowed))
+      << "shown \"" << run.terminal << "\", expected " << listed(allowed);
   EXPECT_EQ(run.exit_code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    TellingTimes, Clock12AtTime,
-    testing::Values(
-        TimeCase{"2026-12-21 00:00:00", "UTC", "12:00.00am"},
-        TimeCase{"2026-12-21 00:59:59", "UTC", "12:59.59am"},
-        TimeCase{"2026-12-21 09:05:07", "UTC", "9:05.07am"},
-        TimeCase{"2026-12-21 11:59:59", "UTC", "11:59.59am"},
-        TimeCase{"2026-12-21 12:00:00", "UTC", "12:00.00pm"},
-        TimeCase{"2026-12-21 13:00:00", "UTC", "1:00.00pm"},
-        TimeCase{"2026-12-21 21:05:07", "UTC", "9:05.07pm"},
-        TimeCase{"2026-12-21 23:59:59", "UTC", "11:59.59pm"},
-        // The zone applies, to the second, and across midnight.
-        TimeCase{"2026-12-21 00:00:00", "<XYZ>-05:30:07", "5:30.07am"},
-        TimeCase{"2026-12-21 05:00:00", "<ABC>+10", "7:00.00pm"},
-        TimeCase{"2026-07-01 12:00:00", "Europe/Berlin", "2:00.00pm"}));
+INSTANTIATE_TEST_SUITE_P(Named, Clock12InZone,
+                         testing::Values("UTC", "Asia/Kolkata",
+                                         "America/St_Johns",
+                                         "Pacific/Kiritimati",
+                                         "Pacific/Pago_Pago"));
 
 struct ArgumentCase {
   const char* name;
@@ -107,13 +198,14 @@ class Clock12Arguments : public Clock12,
                          public testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(Clock12Arguments, ChangeNothing) {
-  const ChildResult run =
-      run_child(at_time("2026-12-21 21:05:07", GetParam().args));
-  ASSERT_FALSE(run.timed_out);
-  EXPECT_EQ(run.terminal, "9:05.07pm");
-  EXPECT_EQ(run.standard_output, "");
-  EXPECT_EQ(run.standard_error, "");
-  EXPECT_EQ(run.exit_code, 0);
+  const TimedRun run = run_showing(21 * 3600 + 5 * 60 + 7, GetParam().args);
+  ASSERT_FALSE(run.result.timed_out);
+  EXPECT_TRUE(one_of(run.result.terminal, run.allowed))
+      << "shown \"" << run.result.terminal << "\", expected "
+      << listed(run.allowed);
+  EXPECT_EQ(run.result.standard_output, "");
+  EXPECT_EQ(run.result.standard_error, "");
+  EXPECT_EQ(run.result.exit_code, 0);
 }
 
 std::vector<std::string> many_arguments() {
@@ -143,7 +235,7 @@ std::string console_failure(int error) {
 }
 
 TEST_F(Clock12, WithNoTerminalSaysSoAndReturnsOne) {
-  ChildSpec spec = at_time("2026-12-21 21:05:07");
+  ChildSpec spec = clock12("UTC");
   spec.console = Console::none;
   const ChildResult run = run_child(spec);
   ASSERT_FALSE(run.timed_out);
@@ -153,43 +245,53 @@ TEST_F(Clock12, WithNoTerminalSaysSoAndReturnsOne) {
 }
 
 struct FaultCase {
-  const char* fault;
+  const char* name;
+  ConsoleWriteFault fault;
   const char* shown;  // what reached the terminal before it failed
-  int error;          // 0: the run succeeds
+  int reported;       // the error in the message; 0: the run succeeds
 };
 
-void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.fault; }
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class Clock12ConsoleFault : public Clock12,
-                            public testing::WithParamInterface<FaultCase> {
- protected:
-  void SetUp() override {
-    Clock12::SetUp();
-    if (!IsSkipped() && write_fault().empty()) {
-      GTEST_FAIL() << "CLOCK12_WRITE_FAULT is not set";
-    }
-  }
-};
+                            public testing::WithParamInterface<FaultCase> {};
 
 TEST_P(Clock12ConsoleFault, StopsAtTheFailedWriteAndSaysWhy) {
   const FaultCase& c = GetParam();
-  ChildSpec spec = at_time("2026-12-21 21:05:07");
-  spec.environment.push_back(std::string("CLOCK12_TEST_WRITE_FAULT=") +
-                             c.fault);
-  spec.environment.push_back("LD_PRELOAD=" + write_fault());
-  const ChildResult run = run_child(spec);
-  ASSERT_FALSE(run.timed_out);
-  EXPECT_EQ(run.terminal, c.shown);
-  EXPECT_EQ(run.standard_output, "");
-  EXPECT_EQ(run.standard_error, c.error == 0 ? "" : console_failure(c.error));
-  EXPECT_EQ(run.exit_code, c.error == 0 ? 0 : 1);
+  ChildSpec base;
+  base.console_write_fault = c.fault;
+  const TimedRun run = run_showing(21 * 3600 + 5 * 60 + 7, {}, &base);
+  ASSERT_FALSE(run.result.timed_out);
+  ASSERT_EQ(run.allowed.front(), "9:05.07pm");
+  if (c.reported == 0) {
+    EXPECT_TRUE(one_of(run.result.terminal, run.allowed))
+        << run.result.terminal;
+  } else {
+    EXPECT_EQ(run.result.terminal, c.shown);
+  }
+  EXPECT_EQ(run.result.standard_output, "");
+  EXPECT_EQ(run.result.standard_error,
+            c.reported == 0 ? "" : console_failure(c.reported));
+  EXPECT_EQ(run.result.exit_code, c.reported == 0 ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, Clock12ConsoleFault,
-                         testing::Values(FaultCase{"eintr:0", "9:05.07pm", 0},
-                                         FaultCase{"eio:0", "", EIO},
-                                         FaultCase{"eio:4", "9:05", EIO},
-                                         FaultCase{"eio:8", "9:05.07p", EIO},
-                                         FaultCase{"zero:3", "9:0", EIO}));
+using Kind = ConsoleWriteFault::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, Clock12ConsoleFault,
+    testing::Values(
+        // Interrupted writes are retried, and the text arrives whole.
+        FaultCase{"interrupted", {Kind::interrupt, 0, 0}, "", 0},
+        // A terminal gone before the first character, or part way.
+        FaultCase{"hung_up_at_once", {Kind::fail, 0, EIO}, "", EIO},
+        FaultCase{"hung_up_after_hour", {Kind::fail, 4, EIO}, "9:05", EIO},
+        FaultCase{
+            "hung_up_at_last_letter", {Kind::fail, 8, EIO}, "9:05.07p", EIO},
+        FaultCase{"no_space", {Kind::fail, 2, ENOSPC}, "9:", ENOSPC},
+        // A write that makes no progress is a failure too, not a retry.
+        FaultCase{"no_progress", {Kind::no_progress, 3, 0}, "9:0", EIO}),
+    [](const testing::TestParamInfo<FaultCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "tests/support/console_write_fault.h"
 
 extern char** environ;
 
@@ -88,7 +91,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void exec_child(const ChildSpec& spec, int out_fd, int err_fd,
-                             char* const* argv, char* const* envp) {
+                             int fault_socket, char* const* argv,
+                             char* const* envp) {
   if (spec.console == Console::none) {
     const int null_fd = open("/dev/null", O_RDONLY);
     if (setsid() < 0 || null_fd < 0 || dup2(null_fd, STDIN_FILENO) < 0) {
@@ -106,6 +110,15 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   // The test runner may ignore signals that the program under test must not.
   signal(SIGPIPE, SIG_DFL);
   signal(SIGHUP, SIG_DFL);
+  // Last, since from here on the child's own console writes would stop.
+  if (fault_socket >= 0) {
+    const int listener = install_console_write_filter();
+    if (listener < 0 || !send_descriptor(fault_socket, listener)) {
+      _exit(125);
+    }
+    close(listener);
+    close(fault_socket);
+  }
   execvpe(argv[0], argv, envp);
   _exit(127);
 }
@@ -135,6 +148,12 @@ ChildResult run_child(const ChildSpec& spec) {
   const std::vector<char*> argv = pointers_to(argv_strings);
   const std::vector<char*> envp = pointers_to(env_strings);
 
+  int fault_sockets[2] = {-1, -1};
+  if (spec.console_write_fault &&
+      socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fault_sockets) != 0) {
+    throw_errno("socketpair");
+  }
+
   int master = -1;
   pid_t pid = -1;
   if (spec.console == Console::pseudo_terminal) {
@@ -146,7 +165,15 @@ ChildResult run_child(const ChildSpec& spec) {
     throw_errno("fork");
   }
   if (pid == 0) {
-    exec_child(spec, out.fd(), err.fd(), argv.data(), envp.data());
+    exec_child(spec, out.fd(), err.fd(), fault_sockets[1], argv.data(),
+               envp.data());
+  }
+  int listener = -1;
+  int writes_seen = 0;
+  if (spec.console_write_fault) {
+    close(fault_sockets[1]);
+    listener = receive_descriptor(fault_sockets[0]);
+    close(fault_sockets[0]);
   }
 
   ChildResult result;
@@ -180,12 +207,18 @@ ChildResult run_child(const ChildSpec& spec) {
     if (reaped && (!terminal_open || Clock::now() > drain_until)) {
       break;
     }
-    if (!terminal_open) {
-      usleep(5000);
+    pollfd ready[2] = {{terminal_open ? master : -1, POLLIN, 0},
+                       {listener, POLLIN, 0}};
+    if (poll(ready, 2, 5) <= 0) {
       continue;
     }
-    pollfd ready{master, POLLIN, 0};
-    if (poll(&ready, 1, 20) > 0) {
+    if ((ready[1].revents & POLLIN) != 0) {
+      answer_console_write(listener, *spec.console_write_fault, writes_seen);
+    } else if ((ready[1].revents & (POLLHUP | POLLERR)) != 0) {
+      close(listener);
+      listener = -1;
+    }
+    if ((ready[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       char chunk[4096];
       const ssize_t got = read(master, chunk, sizeof chunk);
       if (got > 0) {
@@ -195,6 +228,9 @@ ChildResult run_child(const ChildSpec& spec) {
         terminal_open = false;
       }
     }
+  }
+  if (listener >= 0) {
+    close(listener);
   }
   if (master >= 0) {
     close(master);

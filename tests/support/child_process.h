@@ -4,6 +4,7 @@
 #define CLOCK12_TESTS_SUPPORT_CHILD_PROCESS_H
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,22 @@ enum class Console {
   pseudo_terminal,
   // A new session with no controlling terminal; standard input is /dev/null.
   none,
+};
+
+// Makes the child's console writes fail, as a terminal that hangs up or
+// misbehaves would. The console is any descriptor above standard error, which
+// itself is never touched, so the program's message still gets out. The
+// system call really fails inside the kernel, so this works on any binary,
+// static ones included.
+struct ConsoleWriteFault {
+  enum class Kind {
+    fail,         // after `let_through` writes, every write fails with `error`
+    no_progress,  // after `let_through` writes, every write returns 0
+    interrupt,    // every write fails once with EINTR, then goes through
+  };
+  Kind kind = Kind::fail;
+  int let_through = 0;
+  int error = 0;
 };
 
 struct ChildSpec {
@@ -24,6 +41,7 @@ struct ChildSpec {
   bool capture_stdout = true;
   bool capture_stderr = true;
   std::string working_directory;  // empty: the test's own
+  std::optional<ConsoleWriteFault> console_write_fault;
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
 };
 

@@ -1,0 +1,114 @@
+// Console write faults for end-to-end tests, made in the kernel.
+#include "tests/support/console_write_fault.h"
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+int install_console_write_filter() {
+  // write(fd > 2, ...) is handed to the listener; everything else runs.
+  sock_filter program[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, STDERR_FILENO, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog filter{
+      static_cast<unsigned short>(sizeof program / sizeof program[0]), program};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+                                  SECCOMP_FILTER_FLAG_NEW_LISTENER, &filter));
+}
+
+bool send_descriptor(int socket, int descriptor) {
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &descriptor, sizeof(int));
+  return sendmsg(socket, &message, 0) == 1;
+}
+
+int receive_descriptor(int socket) {
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  if (recvmsg(socket, &message, 0) != 1) {
+    return -1;
+  }
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  if (header == nullptr || header->cmsg_type != SCM_RIGHTS) {
+    return -1;
+  }
+  int descriptor = -1;
+  std::memcpy(&descriptor, CMSG_DATA(header), sizeof(int));
+  return descriptor;
+}
+
+bool answer_console_write(int listener, const ConsoleWriteFault& fault,
+                          int& writes_seen) {
+  // The kernel's records may be larger than this header's; size them as it
+  // says.
+  seccomp_notif_sizes sizes{};
+  if (syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0) {
+    return false;
+  }
+  std::vector<char> request_space(
+      std::max<std::size_t>(sizes.seccomp_notif, sizeof(seccomp_notif)));
+  std::vector<char> response_space(std::max<std::size_t>(
+      sizes.seccomp_notif_resp, sizeof(seccomp_notif_resp)));
+  auto* request = reinterpret_cast<seccomp_notif*>(request_space.data());
+  auto* response = reinterpret_cast<seccomp_notif_resp*>(response_space.data());
+  if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, request) != 0) {
+    return false;
+  }
+  response->id = request->id;
+  const int index = writes_seen++;
+  bool let_through = index < fault.let_through;
+  if (fault.kind == ConsoleWriteFault::Kind::interrupt) {
+    let_through = index % 2 == 1;
+  }
+  if (let_through) {
+    response->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+  } else if (fault.kind == ConsoleWriteFault::Kind::no_progress) {
+    response->val = 0;
+  } else {
+    response->error = -(
+        fault.kind == ConsoleWriteFault::Kind::interrupt ? EINTR : fault.error);
+  }
+  // ENOENT: the child was gone before the answer; nothing more to do.
+  return ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, response) == 0 ||
+         errno != ENOENT;
+}
