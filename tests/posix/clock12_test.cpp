@@ -32,13 +32,16 @@ std::string twelve_hour(int second_of_day) {
 
 std::time_t utc_now() { return std::time(nullptr); }
 
-// Sleeps into the first hundredth of the next second, so that a run started
-// now almost always reads the clock within the same second.
-std::time_t at_start_of_a_second() {
+// The current UTC second, taken early enough in it that a run started now
+// almost always reads the clock within the same second; a run that does
+// straddle two seconds is allowed either.
+std::time_t early_in_a_second() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const timespec pause{0, 1'000'000'000L - now.tv_nsec + 1'000'000L};
-  nanosleep(&pause, nullptr);
+  if (now.tv_nsec > 800'000'000L) {
+    const timespec pause{0, 1'000'000'000L - now.tv_nsec + 1'000'000L};
+    nanosleep(&pause, nullptr);
+  }
   return utc_now();
 }
 
@@ -72,7 +75,7 @@ struct TimedRun {
 
 TimedRun run_showing(int second_of_day, std::vector<std::string> args = {},
                      ChildSpec* base = nullptr) {
-  const std::time_t start = at_start_of_a_second();
+  const std::time_t start = early_in_a_second();
   ChildSpec spec = base != nullptr ? *base : ChildSpec{};
   const ChildSpec plain = clock12(zone_showing(second_of_day, start), args);
   spec.argv = plain.argv;
@@ -169,7 +172,7 @@ class Clock12InZone : public Clock12,
 
 TEST_P(Clock12InZone, FollowsTheZoneDatabase) {
   const char* zone = GetParam();
-  const std::time_t start = at_start_of_a_second();
+  const std::time_t start = early_in_a_second();
   const ChildResult run = run_child(clock12(zone));
   const std::time_t end = utc_now();
   std::vector<std::string> allowed;
