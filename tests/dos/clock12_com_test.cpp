@@ -10,22 +10,13 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/twelve_hour.h"
 
 namespace {
 
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
 constexpr std::size_t screen_bytes = screen_columns * screen_rows * 2;
-
-std::string twelve_hour(int second_of_day) {
-  const int hour = second_of_day / 3600;
-  const int shown = hour % 12 == 0 ? 12 : hour % 12;
-  char text[16];
-  std::snprintf(text, sizeof text, "%d:%02d.%02d%s", shown,
-                second_of_day / 60 % 60, second_of_day % 60,
-                hour < 12 ? "am" : "pm");
-  return text;
-}
 
 struct DosCase {
   const char* name;

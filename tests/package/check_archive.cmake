@@ -3,14 +3,7 @@
 # program found there.
 #   -DBUILD_DIR= -DARCHIVE= -DROOT= -DPOSIX_TESTS= -DVERSION=
 #   -DCOM= -DEXE= -DREADME=
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result
-    OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${result}):\n${output}")
-  endif()
-  set(output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 file(REMOVE "${ARCHIVE}")
 run(${CMAKE_COMMAND} --build ${BUILD_DIR} --target release_archive)

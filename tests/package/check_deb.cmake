@@ -3,14 +3,7 @@
 # on the clock12 found there.
 #   -DCPACK= -DCPACK_CONFIG= -DDEB= -DROOT= -DPOSIX_TESTS=
 #   -DVERSION= -DMAINTAINER=
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result
-    OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${ARGN} failed (${result}):\n${output}")
-  endif()
-  set(output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 file(REMOVE "${DEB}")
 run(${CPACK} --config ${CPACK_CONFIG})

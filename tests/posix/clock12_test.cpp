@@ -15,20 +15,11 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/twelve_hour.h"
 
 namespace {
 
 std::string binary() { return test_setting("CLOCK12_BINARY", CLOCK12_BINARY); }
-
-std::string twelve_hour(int second_of_day) {
-  const int hour = second_of_day / 3600;
-  const int shown = hour % 12 == 0 ? 12 : hour % 12;
-  char text[16];
-  std::snprintf(text, sizeof text, "%d:%02d.%02d%s", shown,
-                second_of_day / 60 % 60, second_of_day % 60,
-                hour < 12 ? "am" : "pm");
-  return text;
-}
 
 std::time_t utc_now() { return std::time(nullptr); }
 
@@ -107,6 +98,18 @@ std::string listed(const std::vector<std::string>& texts) {
   return all;
 }
 
+// Exactly the text, no line end, on the terminal; nothing on standard output
+// or standard error; return code 0.
+void expect_shown_on_terminal_only(const TimedRun& run) {
+  ASSERT_FALSE(run.result.timed_out);
+  EXPECT_TRUE(one_of(run.result.terminal, run.allowed))
+      << "shown \"" << run.result.terminal << "\", expected "
+      << listed(run.allowed);
+  EXPECT_EQ(run.result.standard_output, "");
+  EXPECT_EQ(run.result.standard_error, "");
+  EXPECT_EQ(run.result.exit_code, 0);
+}
+
 class Clock12 : public testing::Test {
  protected:
   void SetUp() override {
@@ -129,18 +132,10 @@ void PrintTo(const TimeCase& c, std::ostream* out) {
 class Clock12AtTime : public Clock12,
                       public testing::WithParamInterface<TimeCase> {};
 
-// Exactly the text, no line end, on the terminal; nothing on standard output
-// or standard error; return code 0.
 TEST_P(Clock12AtTime, ShowsTheTimeOnTheTerminalOnly) {
   const TimeCase& c = GetParam();
   const TimedRun run = run_showing(c.hour * 3600 + c.minute * 60 + c.second);
-  ASSERT_FALSE(run.result.timed_out);
-  EXPECT_TRUE(one_of(run.result.terminal, run.allowed))
-      << "shown \"" << run.result.terminal << "\", expected "
-      << listed(run.allowed);
-  EXPECT_EQ(run.result.standard_output, "");
-  EXPECT_EQ(run.result.standard_error, "");
-  EXPECT_EQ(run.result.exit_code, 0);
+  expect_shown_on_terminal_only(run);
 }
 
 INSTANTIATE_TEST_SUITE_P(TellingTimes, Clock12AtTime,
@@ -202,13 +197,7 @@ class Clock12Arguments : public Clock12,
 
 TEST_P(Clock12Arguments, ChangeNothing) {
   const TimedRun run = run_showing(21 * 3600 + 5 * 60 + 7, GetParam().args);
-  ASSERT_FALSE(run.result.timed_out);
-  EXPECT_TRUE(one_of(run.result.terminal, run.allowed))
-      << "shown \"" << run.result.terminal << "\", expected "
-      << listed(run.allowed);
-  EXPECT_EQ(run.result.standard_output, "");
-  EXPECT_EQ(run.result.standard_error, "");
-  EXPECT_EQ(run.result.exit_code, 0);
+  expect_shown_on_terminal_only(run);
 }
 
 std::vector<std::string> many_arguments() {

@@ -20,8 +20,6 @@
 
 #include "tests/support/console_write_fault.h"
 
-extern char** environ;
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -108,8 +106,8 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
     _exit(126);
   }
   // The test runner may ignore signals that the program under test must not.
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGHUP, SIG_DFL);
+  static_cast<void>(signal(SIGPIPE, SIG_DFL));
+  static_cast<void>(signal(SIGHUP, SIG_DFL));
   // Last, since from here on the child's own console writes would stop.
   if (fault_socket >= 0) {
     const int listener = install_console_write_filter();

@@ -1,0 +1,20 @@
+// The expected text for a second of the day, for end-to-end tests: built
+// with printf, apart from the code under test and from the strftime oracle
+// of the report's own tests.
+#ifndef CLOCK12_TESTS_SUPPORT_TWELVE_HOUR_H
+#define CLOCK12_TESTS_SUPPORT_TWELVE_HOUR_H
+
+#include <cstdio>
+#include <string>
+
+inline std::string twelve_hour(int second_of_day) {
+  const int hour = second_of_day / 3600;
+  const int shown = hour % 12 == 0 ? 12 : hour % 12;
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d.%02d%s", shown,
+                second_of_day / 60 % 60, second_of_day % 60,
+                hour < 12 ? "am" : "pm");
+  return text;
+}
+
+#endif
