@@ -166,15 +166,19 @@ const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 int main(int argc, char** argv) {
   int runs = 300;
   for (int i = 1; i < argc; ++i) {
+    char* end = nullptr;
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
-      runs = std::atoi(argv[++i]);
+      const long value = std::strtol(argv[++i], &end, 10);
+      runs = *end == '\0' && value > 0 && value <= 100000
+                 ? static_cast<int>(value)
+                 : 0;
     } else {
       std::fprintf(stderr, "usage: clock12_bench [--runs N]\n");
       return 2;
     }
   }
   if (runs < 1) {
-    std::fprintf(stderr, "clock12_bench: --runs must be at least 1\n");
+    std::fprintf(stderr, "clock12_bench: --runs takes 1 to 100000\n");
     return 2;
   }
   try {

@@ -4,7 +4,7 @@ find_program(CLOCK12_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 if(CLOCK12_MINGW_CXX)
   include(ExternalProject)
   set(CLOCK12_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
-  set(CLOCK12_EXE ${CLOCK12_WINDOWS_DIR}/targets/windows/clock12.exe)
+  set(CLOCK12_EXE ${CLOCK12_WINDOWS_DIR}/clock12.exe)
   set(CLOCK12_WINDOWS_REPORT_TESTS
     ${CLOCK12_WINDOWS_DIR}/tests/clock12_report_tests.exe)
   ExternalProject_Add(clock12_windows

@@ -16,7 +16,8 @@ namespace {
 
 constexpr int screen_columns = 80;
 constexpr int screen_rows = 25;
-constexpr std::size_t screen_bytes = screen_columns * screen_rows * 2;
+constexpr std::size_t screen_bytes =
+    std::size_t{screen_columns} * screen_rows * 2;
 
 struct DosCase {
   const char* name;

@@ -48,7 +48,8 @@ std::string zone_showing(int second_of_day, std::time_t utc) {
   return zone;
 }
 
-ChildSpec clock12(const std::string& zone, std::vector<std::string> args = {}) {
+ChildSpec clock12(const std::string& zone,
+                  const std::vector<std::string>& args = {}) {
   ChildSpec spec;
   spec.argv = {binary()};
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
@@ -64,7 +65,8 @@ struct TimedRun {
   std::vector<std::string> allowed;
 };
 
-TimedRun run_showing(int second_of_day, std::vector<std::string> args = {},
+TimedRun run_showing(int second_of_day,
+                     const std::vector<std::string>& args = {},
                      ChildSpec* base = nullptr) {
   const std::time_t start = early_in_a_second();
   ChildSpec spec = base != nullptr ? *base : ChildSpec{};

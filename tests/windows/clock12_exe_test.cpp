@@ -59,7 +59,7 @@ class Clock12Exe : public testing::Test {
     run_child(stop);
   }
 
-  std::vector<std::string> wine_environment() const {
+  static std::vector<std::string> wine_environment() {
     const std::string home = CLOCK12_WINE_HOME;
     return {"HOME=" + home, "WINEPREFIX=" + home + "/prefix", "WINEDEBUG=-all",
             "DISPLAY", "WAYLAND_DISPLAY"};
