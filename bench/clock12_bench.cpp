@@ -108,21 +108,19 @@ double median(std::vector<double> values) {
                                 : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Counts every program, then times them round-robin, starting each round
-// with the next program so none always runs on a cache warmed by another.
-void measure(std::vector<Program>& programs, int runs) {
+void count(std::vector<Program>& programs) {
   for (Program& program : programs) {
     program.instructions = count_instructions(program.argv);
   }
+}
+
+// Times the programs round-robin, starting each round with the next program
+// so that none always runs on a cache warmed by another.
+void time_interleaved(std::vector<Program>& programs, int runs) {
   Terminal terminal;
   std::vector<std::vector<char*>> argvs;
   for (Program& program : programs) {
-    std::vector<char*> argv;
-    for (std::string& arg : program.argv) {
-      argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    argvs.push_back(argv);
+    argvs.push_back(pointers_to(program.argv));
   }
   for (std::size_t i = 0; i < programs.size(); ++i) {
     terminal.time_run(argvs[i]);  // warm the page cache
@@ -191,7 +189,8 @@ int main(int argc, char** argv) {
          {}},
         {"date +%-I:%M.%S%P", {"/bin/date", "+%-I:%M.%S%P"}, 0, {}},
     };
-    measure(programs, runs);
+    count(programs);
+    time_interleaved(programs, runs);
     const Program& ours = programs[0];
     const Program& floor = programs[1];
     const Program& date = programs[2];
@@ -245,11 +244,12 @@ int main(int argc, char** argv) {
           {name, {entry.substr(bar1 + 1, bar2 - bar1 - 1)}, 0, {}});
       variants.push_back({name + " floor", {entry.substr(bar2 + 1)}, 0, {}});
     }
+    count(variants);
     // date runs again among them, so that the wall times compare within
-    // this one round.
+    // this one round; its instruction count stands.
     variants.push_back(date);
     variants.back().wall_microseconds.clear();
-    measure(variants, runs);
+    time_interleaved(variants, runs);
     const Program& date_again = variants.back();
     std::printf(
         "\nLink options, each clock12 against an empty program linked the same "

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,30 +58,33 @@ ChildSpec clock12(const std::string& zone,
   return spec;
 }
 
-// Runs clock12 where local time reads `second_of_day`, and returns what it
-// did along with the texts the clock allowed: normally just the one, but if
-// the run straddled a second, the next one too.
+// What a run did, with the texts that the clock allowed it to show: one for
+// each UTC second that the run spanned, normally just the one.
 struct TimedRun {
   ChildResult result;
   std::vector<std::string> allowed;
 };
 
-TimedRun run_showing(int second_of_day,
-                     const std::vector<std::string>& args = {},
-                     ChildSpec* base = nullptr) {
-  const std::time_t start = early_in_a_second();
-  ChildSpec spec = base != nullptr ? *base : ChildSpec{};
-  const ChildSpec plain = clock12(zone_showing(second_of_day, start), args);
-  spec.argv = plain.argv;
-  spec.environment.insert(spec.environment.end(), plain.environment.begin(),
-                          plain.environment.end());
+template <typename ShownAt>
+TimedRun run_timed(const ChildSpec& spec, std::time_t start, ShownAt shown_at) {
   TimedRun run{run_child(spec), {}};
   const std::time_t end = utc_now();
   for (std::time_t t = start; t <= end; ++t) {
-    run.allowed.push_back(
-        twelve_hour(static_cast<int>((second_of_day + (t - start)) % 86400)));
+    run.allowed.push_back(shown_at(t));
   }
   return run;
+}
+
+// Runs clock12 where local time reads `second_of_day`.
+TimedRun run_showing(int second_of_day,
+                     const std::vector<std::string>& args = {},
+                     std::optional<ConsoleWriteFault> fault = {}) {
+  const std::time_t start = early_in_a_second();
+  ChildSpec spec = clock12(zone_showing(second_of_day, start), args);
+  spec.console_write_fault = fault;
+  return run_timed(spec, start, [&](std::time_t t) {
+    return twelve_hour(static_cast<int>((second_of_day + (t - start)) % 86400));
+  });
 }
 
 bool one_of(const std::string& text, const std::vector<std::string>& allowed) {
@@ -169,16 +173,13 @@ class Clock12InZone : public Clock12,
 
 TEST_P(Clock12InZone, FollowsTheZoneDatabase) {
   const char* zone = GetParam();
-  const std::time_t start = early_in_a_second();
-  const ChildResult run = run_child(clock12(zone));
-  const std::time_t end = utc_now();
-  std::vector<std::string> allowed;
-  for (std::time_t t = start; t <= end; ++t) {
-    allowed.push_back(shown_in_zone(zone, t));
-  }
-  EXPECT_TRUE(one_of(run.terminal, allowed))
-      << "shown \"" << run.terminal << "\", expected " << listed(allowed);
-  EXPECT_EQ(run.exit_code, 0);
+  const TimedRun run =
+      run_timed(clock12(zone), early_in_a_second(),
+                [&](std::time_t t) { return shown_in_zone(zone, t); });
+  EXPECT_TRUE(one_of(run.result.terminal, run.allowed))
+      << "shown \"" << run.result.terminal << "\", expected "
+      << listed(run.allowed);
+  EXPECT_EQ(run.result.exit_code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Named, Clock12InZone,
@@ -252,9 +253,7 @@ class Clock12ConsoleFault : public Clock12,
 
 TEST_P(Clock12ConsoleFault, StopsAtTheFailedWriteAndSaysWhy) {
   const FaultCase& c = GetParam();
-  ChildSpec base;
-  base.console_write_fault = c.fault;
-  const TimedRun run = run_showing(21 * 3600 + 5 * 60 + 7, {}, &base);
+  const TimedRun run = run_showing(21 * 3600 + 5 * 60 + 7, {}, c.fault);
   ASSERT_FALSE(run.result.timed_out);
   ASSERT_EQ(run.allowed.front(), "9:05.07pm");
   if (c.reported == 0) {

@@ -78,15 +78,6 @@ std::vector<std::string> child_environment(
   return result;
 }
 
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-  std::vector<char*> pointers;
-  for (std::string& s : strings) {
-    pointers.push_back(s.data());
-  }
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void exec_child(const ChildSpec& spec, int out_fd, int err_fd,
                              int fault_socket, char* const* argv,
@@ -211,7 +202,11 @@ ChildResult run_child(const ChildSpec& spec) {
       continue;
     }
     if ((ready[1].revents & POLLIN) != 0) {
-      answer_console_write(listener, *spec.console_write_fault, writes_seen);
+      if (!answer_console_write(listener, *spec.console_write_fault,
+                                writes_seen)) {
+        close(listener);
+        listener = -1;
+      }
     } else if ((ready[1].revents & (POLLHUP | POLLERR)) != 0) {
       close(listener);
       listener = -1;
@@ -241,4 +236,13 @@ ChildResult run_child(const ChildSpec& spec) {
 std::string test_setting(const char* name, const char* build_default) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string(build_default) : std::string(value);
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) {
+    pointers.push_back(s.data());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
 }

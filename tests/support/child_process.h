@@ -56,6 +56,10 @@ struct ChildResult {
 
 ChildResult run_child(const ChildSpec& spec);
 
+// The strings as the null-terminated array of pointers that exec wants;
+// valid while `strings` lives unchanged.
+std::vector<char*> pointers_to(std::vector<std::string>& strings);
+
 // A path or setting that a test needs: the environment variable `name` when
 // it is set, so a test can be pointed at another build or an unpacked
 // package; otherwise the build's own default.

@@ -87,11 +87,12 @@ int receive_descriptor(int socket) {
 bool answer_console_write(int listener, const ConsoleWriteFault& fault,
                           int& writes_seen) {
   // The kernel's records may be larger than this header's; size them as it
-  // says.
-  seccomp_notif_sizes sizes{};
-  if (syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes) != 0) {
-    return false;
-  }
+  // says, once.
+  static const seccomp_notif_sizes sizes = [] {
+    seccomp_notif_sizes kernel{};
+    syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &kernel);
+    return kernel;
+  }();
   std::vector<char> request_space(
       std::max<std::size_t>(sizes.seccomp_notif, sizeof(seccomp_notif)));
   std::vector<char> response_space(std::max<std::size_t>(
@@ -103,10 +104,9 @@ bool answer_console_write(int listener, const ConsoleWriteFault& fault,
   }
   response->id = request->id;
   const int index = writes_seen++;
-  bool let_through = index < fault.let_through;
-  if (fault.kind == ConsoleWriteFault::Kind::interrupt) {
-    let_through = index % 2 == 1;
-  }
+  const bool let_through = fault.kind == ConsoleWriteFault::Kind::interrupt
+                               ? index % 2 == 1
+                               : index < fault.let_through;
   if (let_through) {
     response->flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
   } else if (fault.kind == ConsoleWriteFault::Kind::no_progress) {
