@@ -3,8 +3,10 @@
 
 #include "platform/platform.h"
 
-// Never cleared: a call reads back only the places it has just written.
-char digit_buffer[digit_buffer_size] = {};
+// Zero at the start, as every static is (the DOS link keeps it inside the
+// image, where DOS cannot leave it unset). Never cleared after that: a call
+// reads back only the places it has just written.
+char digit_buffer[digit_buffer_size];
 
 void write_decimal(unsigned char value, char*& scratch) {
   // Division yields the low digit first, so the digits are stacked up from

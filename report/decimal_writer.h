@@ -4,9 +4,11 @@
 #ifndef CLOCK12_REPORT_DECIMAL_WRITER_H
 #define CLOCK12_REPORT_DECIMAL_WRITER_H
 
+#include "platform/compiler.h"
+
 // Scratch room for the digits of one number, built least significant first.
 // Three places hold any 8-bit value.
-inline constexpr int digit_buffer_size = 3;
+const int digit_buffer_size = 3;
 extern char digit_buffer[digit_buffer_size];
 
 // Writes value to the console in decimal, most significant digit first, with
@@ -17,6 +19,6 @@ void write_decimal(unsigned char value, char*& scratch);
 
 // The program's entry and main line: reads the clock once, writes the time as
 // "9:05.07pm" with no line end, and ends the program with return code 0.
-[[noreturn]] void report_time();
+CLOCK12_NORETURN void report_time();
 
 #endif
