@@ -149,12 +149,17 @@ std::string with_commas(long long value) {
   return grouped;
 }
 
-std::string file_size(const std::string& path) {
+// The file's size in bytes, or -1 when it was not built.
+long long size_of(const std::string& path) {
   struct stat info {};
   if (path.empty() || stat(path.c_str(), &info) != 0) {
-    return "not built";
+    return -1;
   }
-  return with_commas(info.st_size) + " bytes";
+  return info.st_size;
+}
+
+std::string file_size(long long size) {
+  return size < 0 ? "not built" : with_commas(size) + " bytes";
 }
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
@@ -272,13 +277,18 @@ int main(int argc, char** argv) {
               median(date_again.wall_microseconds));
     }
 
+    const long long com = size_of(test_setting("CLOCK12_COM", CLOCK12_COM));
     std::printf("\n| file | size |\n|---|---:|\n");
-    std::printf("| CLOCK12.COM | %s |\n",
-                file_size(test_setting("CLOCK12_COM", CLOCK12_COM)).c_str());
-    std::printf("| clock12.exe | %s |\n",
-                file_size(test_setting("CLOCK12_EXE", CLOCK12_EXE)).c_str());
+    std::printf("| CLOCK12.COM | %s |\n", file_size(com).c_str());
+    std::printf(
+        "| clock12.exe | %s |\n",
+        file_size(size_of(test_setting("CLOCK12_EXE", CLOCK12_EXE))).c_str());
     std::printf("| clock12 (Linux, unstripped) | %s |\n",
-                file_size(clock12).c_str());
+                file_size(size_of(clock12)).c_str());
+    if (com >= 0) {
+      std::printf("\nTarget: CLOCK12.COM at most 160 bytes: %s (%lld)\n",
+                  verdict(com <= 160), com);
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "clock12_bench: %s\n", error.what());
     return 1;

@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "report/decimal_writer.h"
 
+// clang-format off
 // A plain name for the linker to start at, instead of the mangled C++ one.
 #pragma aux report_time "report_time" __aborts
 
@@ -29,16 +30,21 @@
     "int 21h"            \
     "xchg ax,cx"         \
     "xchg al,ah"         \
-    "xchg dl,dh" __value[__ax __dx] __modify[__cx]
+    "xchg dl,dh"         \
+    __value [__ax __dx] __modify [__cx]
 
 // Fast console output (int 29h) writes AL to the screen device, not to
 // standard output, and reports nothing. Early DOS hands the character on to
 // the BIOS teletype call without saving BX, so BX counts as lost.
-#pragma aux write_console_char = "int 29h" __parm[__al] __modify[__bx]
+#pragma aux write_console_char = \
+    "int 29h"                    \
+    __parm [__al] __modify [__bx]
 
 // Terminate with return code (int 21h, AH 4Ch, AL the code) never comes back.
 #pragma aux end_program = \
     "mov ah,4Ch"          \
-    "int 21h" __parm[__al] __aborts
+    "int 21h"             \
+    __parm [__al] __aborts
+// clang-format on
 
 #endif

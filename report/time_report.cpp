@@ -7,18 +7,15 @@ namespace {
 // Holds the second from the clock reading until it is written.
 unsigned char saved_second = 0;
 
-// Where write_decimal builds its digits; every call hands it back unchanged.
-// It is a static rather than a local because 16-bit code reaches a fixed
-// address in fewer bytes than a stack slot, and the DOS image must stay small.
-char* scratch = nullptr;
-
 const char am_suffix[] = "am";
 const char pm_suffix[] = "pm";
 
 }  // namespace
 
 void report_time() {
-  scratch = digit_buffer;
+  // Where write_decimal builds its digits; every call hands it back
+  // unchanged, so it is set once.
+  char* scratch = digit_buffer;
 
   // All of the text comes from this one reading, so the fields cannot tear
   // across a change of minute or hour.
