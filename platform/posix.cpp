@@ -1,12 +1,14 @@
 // POSIX platform: local wall-clock time, the controlling terminal as the
 // console, and the hosted entry point.
+//
+// Only C headers: the shipped build links against musl with no C++ library.
+#include <errno.h>
 #include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 
 #include "platform/platform.h"
 #include "report/decimal_writer.h"
@@ -18,56 +20,106 @@ int console = -1;
 // DOS cannot fail to show a character, but a Unix process may have no
 // terminal at all, or lose it mid-run. Saying so and failing beats a silent
 // success that showed nothing.
-[[noreturn]] void fail(const char* operation, int error) {
-  const char* const reason = std::strerror(error);
+[[noreturn]] void fail(const char* operation, const char* reason) {
   char prefix[] = "clock12: ";
   char separator[] = ": ";
   char line_end[] = "\n";
   const iovec parts[] = {
       {prefix, sizeof prefix - 1},
-      {const_cast<char*>(operation), std::strlen(operation)},
+      {const_cast<char*>(operation), strlen(operation)},
       {separator, sizeof separator - 1},
-      {const_cast<char*>(reason), std::strlen(reason)},
+      {const_cast<char*>(reason), strlen(reason)},
       {line_end, sizeof line_end - 1},
   };
   // One writev keeps the line whole. Should standard error be gone as well,
-  // nothing is left to tell, and the return code still says it failed.
+  // nothing is left to tell, and the return code still says it failed. The
+  // console never sits on descriptor 2 (see open_console), so this line
+  // cannot run into the time on the terminal.
   const ssize_t reported =
       writev(STDERR_FILENO, parts, sizeof parts / sizeof parts[0]);
   static_cast<void>(reported);
   _exit(1);
 }
 
-[[noreturn]] void fail_console(int error) {
-  fail("cannot write to the console", error);
+[[noreturn]] void fail_console(const char* reason) {
+  fail("cannot write to the console", reason);
 }
 
+[[noreturn]] void fail_console(int error) { fail_console(strerror(error)); }
+
+const char not_a_terminal[] = "/dev/tty is not a terminal";
+
+// Opening /dev/tty fails with ENXIO for a process with no controlling
+// terminal, whose strerror text ("No such device or address") tells a user
+// nothing. A FIFO with no reader in the place of /dev/tty fails the same way.
+[[noreturn]] void fail_open(int error) {
+  struct stat device {};
+  if (error == ENXIO) {
+    const bool is_device =
+        stat("/dev/tty", &device) == 0 && S_ISCHR(device.st_mode);
+    fail_console(is_device ? "no controlling terminal" : not_a_terminal);
+  }
+  fail_console(error);
+}
+
+// Where /dev/tty is not the terminal device (a chroot or container with a
+// plain /dev, a file left by an earlier "> /dev/tty", a bind mount), the
+// text must not land in whatever it is: a regular file would lose the bytes
+// it is overwritten with, /dev/null would swallow the text and report
+// success, and a FIFO with no reader would block the open forever.
 void open_console() {
   // O_NOCTTY: a process with no terminal must not acquire one by opening it.
+  // O_NONBLOCK: a FIFO fails at once instead of waiting for a reader.
+  int opened = -1;
   for (;;) {
-    console = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (console >= 0) {
-      return;
+    opened = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (opened >= 0) {
+      break;
     }
-    const int error = errno;
-    if (error != EINTR) {
-      fail_console(error);
+    if (errno != EINTR) {
+      fail_open(errno);
     }
   }
+  if (isatty(opened) == 0) {
+    fail_console(not_a_terminal);
+  }
+  // A terminal held by flow control (Ctrl-S) must make the write wait, not
+  // fail with EAGAIN.
+  const int flags = fcntl(opened, F_GETFL);
+  if (flags < 0 || fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    fail_console(errno);
+  }
+  // Started with standard input, output or error closed, the console would
+  // take one of their numbers; on 2 the error line would go to the terminal
+  // itself, into the text. Above 2 it meets none of them.
+  if (opened <= STDERR_FILENO) {
+    const int moved = fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    close(opened);
+    if (moved < 0) {
+      fail_console(error);
+    }
+    opened = moved;
+  }
+  console = opened;
 }
 
 }  // namespace
 
 TimeOfDay read_clock() {
+  // The zone first: loading it may wait (a slow network file system, or a
+  // TZ naming something that blocks), and the clock read after it keeps the
+  // text and the moment it is shown together. localtime_r then applies TZ
+  // and the system's zone, as every Unix tool does, without loading again.
+  tzset();
   timespec now{};
   tm local{};
   if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
-    fail("cannot read the clock", errno);
+    fail("cannot read the clock", strerror(errno));
   }
-  // localtime_r applies TZ and the system's zone, as every Unix tool does.
   // It fails only for a time its year cannot hold.
   if (localtime_r(&now.tv_sec, &local) == nullptr) {
-    fail("cannot read the clock", errno);
+    fail("cannot read the clock", strerror(errno));
   }
   return TimeOfDay{static_cast<unsigned char>(local.tm_hour),
                    static_cast<unsigned char>(local.tm_min),

@@ -4,25 +4,40 @@
 // clock12 is linked statically, so no preloaded library can set its clock.
 // Instead each run gets a POSIX zone whose offset makes the real clock read,
 // in local time, the time of day that the test wants to see.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/twelve_hour.h"
 
 namespace {
 
 std::string binary() { return test_setting("CLOCK12_BINARY", CLOCK12_BINARY); }
 
-std::time_t utc_now() { return std::time(nullptr); }
+// clock_gettime rather than time(): glibc's time() reads the coarse clock,
+// which can trail the one that clock12 reads, and a run would then seem to
+// have read a second that had not yet begun.
+std::time_t utc_now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
 
 // The current UTC second, taken early enough in it that a run started now
 // almost always reads the clock within the same second; a run that does
@@ -234,9 +249,135 @@ TEST_F(Clock12, WithNoTerminalSaysSoAndReturnsOne) {
   spec.console = Console::none;
   const ChildResult run = run_child(spec);
   ASSERT_FALSE(run.timed_out);
-  EXPECT_EQ(run.standard_error, console_failure(ENXIO));
+  EXPECT_EQ(run.standard_error,
+            "clock12: cannot write to the console: no controlling terminal\n");
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.exit_code, 1);
+}
+
+// Something other than the terminal in the place of /dev/tty, as in a chroot
+// or a container with a plain /dev: clock12 writes nothing into it, says so
+// and fails, and never waits on it.
+struct DevTtyCase {
+  const char* name;
+  enum class Kind { regular_file, null_device, fifo_without_reader } kind;
+};
+
+void PrintTo(const DevTtyCase& c, std::ostream* out) { *out << c.name; }
+
+class Clock12DevTty : public Clock12,
+                      public testing::WithParamInterface<DevTtyCase> {
+ protected:
+  void SetUp() override {
+    Clock12::SetUp();
+    if (!can_replace_dev_tty()) {
+      if (test_setting("CI", "") == "true") {
+        GTEST_FAIL() << "cannot make a mount namespace to replace /dev/tty";
+      }
+      GTEST_SKIP() << "cannot make a mount namespace (needs root)";
+    }
+  }
+  ScratchDirectory scratch_;
+};
+
+TEST_P(Clock12DevTty, WritesNothingIntoWhatIsNotATerminal) {
+  using Kind = DevTtyCase::Kind;
+  const DevTtyCase& c = GetParam();
+  const std::string precious = "precious-data\n";
+  std::string replacement = "/dev/null";
+  if (c.kind == Kind::regular_file) {
+    scratch_.write_file("tty", precious);
+    replacement = (scratch_.path() / "tty").string();
+  } else if (c.kind == Kind::fifo_without_reader) {
+    replacement = (scratch_.path() / "tty").string();
+    ASSERT_EQ(mkfifo(replacement.c_str(), 0600), 0) << std::strerror(errno);
+  }
+  ChildSpec spec = clock12("UTC");
+  spec.dev_tty_replacement = replacement;
+  // A hang, not a speed: a blocked open would wait for ever.
+  spec.timeout = std::chrono::seconds(5);
+  const ChildResult run = run_child(spec);
+  ASSERT_FALSE(run.timed_out) << "clock12 blocked on /dev/tty";
+  EXPECT_EQ(run.standard_error,
+            "clock12: cannot write to the console: /dev/tty is not a "
+            "terminal\n");
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_EQ(run.terminal, "");
+  EXPECT_EQ(run.exit_code, 1);
+  if (c.kind == Kind::regular_file) {
+    EXPECT_EQ(scratch_.read_file("tty"), precious);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replaced, Clock12DevTty,
+    testing::Values(DevTtyCase{"regular_file", DevTtyCase::Kind::regular_file},
+                    DevTtyCase{"null_device", DevTtyCase::Kind::null_device},
+                    DevTtyCase{"fifo_without_reader",
+                               DevTtyCase::Kind::fifo_without_reader}),
+    [](const testing::TestParamInfo<DevTtyCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// With standard error closed the terminal would be the first free
+// descriptor, 2, and a failed write would send the error line through it
+// into the text. The text stops where the write failed, and the return code
+// still says so.
+TEST_F(Clock12, WithStandardErrorClosedKeepsTheErrorOffTheTerminal) {
+  ChildSpec spec = clock12(zone_showing(21 * 3600 + 5 * 60 + 7, utc_now()));
+  spec.close_stderr = true;
+  spec.console_write_fault =
+      ConsoleWriteFault{ConsoleWriteFault::Kind::fail, 4, EIO};
+  const ChildResult run = run_child(spec);
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.terminal.size(), 4u) << run.terminal;
+  EXPECT_EQ(run.terminal.find("clock12"), std::string::npos) << run.terminal;
+  EXPECT_EQ(run.standard_output, "");
+  EXPECT_EQ(run.exit_code, 1);
+}
+
+// A zone that takes its time to load, here a FIFO that is fed only after a
+// wait: the text shows the time once the zone is there, not the time before.
+TEST_F(Clock12, ReadsTheClockAfterTheZoneHasLoaded) {
+  ScratchDirectory scratch;
+  const std::string fifo = (scratch.path() / "zone").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const std::string zone_file = [] {
+    std::ifstream in("/usr/share/zoneinfo/UTC", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  ASSERT_FALSE(zone_file.empty()) << "no /usr/share/zoneinfo/UTC";
+
+  // The zone goes in after two seconds, to whoever has the FIFO open then.
+  // A C library that does not wait for it never opens it for long, so the
+  // feeder gives up after a while.
+  std::thread feeder([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (int attempt = 0; attempt < 300; ++attempt) {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        const ssize_t written = write(fd, zone_file.data(), zone_file.size());
+        static_cast<void>(written);
+        close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  ChildSpec spec = clock12(fifo);
+  spec.timeout = std::chrono::seconds(15);
+  const ChildResult run = run_child(spec);
+  const std::time_t end = utc_now();
+  feeder.join();
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  // Read when the text was written: the second the run ended in, or the
+  // one before it.
+  const std::vector<std::string> allowed = {
+      twelve_hour(static_cast<int>((end - 1) % 86400)),
+      twelve_hour(static_cast<int>(end % 86400))};
+  EXPECT_TRUE(one_of(run.terminal, allowed))
+      << "shown \"" << run.terminal << "\", expected " << listed(allowed);
 }
 
 struct FaultCase {

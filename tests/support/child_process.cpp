@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +80,14 @@ std::vector<std::string> child_environment(
   return result;
 }
 
+// Mounts `replacement` over /dev/tty in a mount namespace of the calling
+// process's own; async-signal-safe.
+bool replace_dev_tty(const char* replacement) {
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(replacement, "/dev/tty", nullptr, MS_BIND, nullptr) == 0;
+}
+
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void exec_child(const ChildSpec& spec, int out_fd, int err_fd,
                              int fault_socket, char* const* argv,
@@ -89,8 +99,16 @@ std::vector<std::string> child_environment(
     }
   }
   if ((spec.capture_stdout && dup2(out_fd, STDOUT_FILENO) < 0) ||
-      (spec.capture_stderr && dup2(err_fd, STDERR_FILENO) < 0)) {
+      (spec.capture_stderr && !spec.close_stderr &&
+       dup2(err_fd, STDERR_FILENO) < 0)) {
     _exit(126);
+  }
+  if (spec.close_stderr) {
+    close(STDERR_FILENO);
+  }
+  if (!spec.dev_tty_replacement.empty() &&
+      !replace_dev_tty(spec.dev_tty_replacement.c_str())) {
+    _exit(124);
   }
   if (!spec.working_directory.empty() &&
       chdir(spec.working_directory.c_str()) != 0) {
@@ -231,6 +249,19 @@ ChildResult run_child(const ChildSpec& spec) {
   result.standard_output = out.text();
   result.standard_error = err.text();
   return result;
+}
+
+bool can_replace_dev_tty() {
+  static const bool can = [] {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      _exit(replace_dev_tty("/dev/null") ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }();
+  return can;
 }
 
 std::string test_setting(const char* name, const char* build_default) {

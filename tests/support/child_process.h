@@ -41,6 +41,11 @@ struct ChildSpec {
   bool capture_stdout = true;
   bool capture_stderr = true;
   std::string working_directory;  // empty: the test's own
+  // Standard error closed rather than caught or left on the terminal.
+  bool close_stderr = false;
+  // A file, device or FIFO mounted over /dev/tty for the child alone, in a
+  // mount namespace of its own; see can_replace_dev_tty.
+  std::string dev_tty_replacement;
   std::optional<ConsoleWriteFault> console_write_fault;
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
 };
@@ -55,6 +60,11 @@ struct ChildResult {
 };
 
 ChildResult run_child(const ChildSpec& spec);
+
+// Whether this process may make the mount namespaces that
+// dev_tty_replacement needs (root, or CAP_SYS_ADMIN, and a kernel that
+// allows it).
+bool can_replace_dev_tty();
 
 // The strings as the null-terminated array of pointers that exec wants;
 // valid while `strings` lives unchanged.
