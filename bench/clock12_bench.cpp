@@ -1,5 +1,6 @@
-// Measures clock12 against the floor of starting a process and against
-// date, side by side in one run, and prints a table.
+// Measures clock12 as shipped against the floors of starting a process (an
+// empty program on musl and one on glibc), against clock12 on glibc, and
+// against date and busybox date, side by side in one run, and prints tables.
 //
 //   clock12_bench [--runs N]
 //
@@ -22,6 +23,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -31,8 +33,10 @@ namespace {
 struct Program {
   std::string name;
   std::vector<std::string> argv;
+  bool built_here = false;  // ours: its stripped size is reported
   long long instructions = 0;
   std::vector<double> wall_microseconds;
+  long long stripped_bytes = -1;
 };
 
 long long count_instructions(const std::vector<std::string>& argv) {
@@ -164,6 +168,46 @@ std::string file_size(long long size) {
 
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
+Program program(std::string name, std::vector<std::string> argv,
+                bool built_here) {
+  Program result;
+  result.name = std::move(name);
+  result.argv = std::move(argv);
+  result.built_here = built_here;
+  return result;
+}
+
+// The size of a stripped copy of `path`, as it is packed.
+long long stripped_size(const std::string& path, const std::string& scratch) {
+  ChildSpec spec;
+  spec.argv = {CLOCK12_STRIP, "-o", scratch, path};
+  spec.console = Console::none;
+  const ChildResult run = run_child(spec);
+  if (run.exit_code != 0) {
+    throw std::runtime_error("strip failed for " + path + ": " +
+                             run.standard_error);
+  }
+  const long long size = size_of(scratch);
+  unlink(scratch.c_str());
+  return size;
+}
+
+// The program's path, looked up on PATH, or empty when it is not there.
+std::string on_path(const std::string& name) {
+  const char* const path = std::getenv("PATH");
+  std::string dirs = path == nullptr ? "/usr/bin:/bin" : path;
+  std::size_t at = 0;
+  while (at <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+    const std::string candidate = dirs.substr(at, end - at) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    at = end + 1;
+  }
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,106 +229,76 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::string clock12 = test_setting("CLOCK12_BINARY", CLOCK12_BINARY);
+    const std::string libc = CLOCK12_LIBC;
     std::vector<Program> programs = {
-        {"clock12", {clock12}, 0, {}},
-        {"empty program, linked the same way",
-         {test_setting("CLOCK12_FLOOR", CLOCK12_FLOOR)},
-         0,
-         {}},
-        {"date +%-I:%M.%S%P", {"/bin/date", "+%-I:%M.%S%P"}, 0, {}},
+        program("clock12, " + libc + " static (shipped)",
+                {test_setting("CLOCK12_BINARY", CLOCK12_BINARY)}, true),
+        program("clock12, glibc static", {CLOCK12_GLIBC_BINARY}, true),
+        program("empty program, " + libc + " static", {CLOCK12_FLOOR}, true),
+        program("empty program, glibc static", {CLOCK12_GLIBC_FLOOR}, true),
+        program("date +%-I:%M.%S%P", {"/bin/date", "+%-I:%M.%S%P"}, false),
     };
+    const std::string busybox = on_path("busybox");
+    if (!busybox.empty()) {
+      programs.push_back(program("busybox date +%-I:%M.%S%P",
+                                 {busybox, "date", "+%-I:%M.%S%P"}, false));
+    }
+    const std::string scratch =
+        "/tmp/clock12-bench-strip-" + std::to_string(getpid());
+    for (Program& measured : programs) {
+      if (measured.built_here) {
+        measured.stripped_bytes = stripped_size(measured.argv[0], scratch);
+      }
+    }
     count(programs);
     time_interleaved(programs, runs);
     const Program& ours = programs[0];
-    const Program& floor = programs[1];
-    const Program& date = programs[2];
+    const Program& floor = programs[2];
+    const Program& date = programs[4];
+    const double date_wall = median(date.wall_microseconds);
 
     std::printf(
         "clock12 benchmark: %d interleaved runs each, on a pseudo-terminal\n\n",
         runs);
-    std::printf("| program | instructions | wall time, median |\n");
-    std::printf("|---|---:|---:|\n");
+    std::printf(
+        "| program | instructions | / date | wall time, median | / date | "
+        "stripped size |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
     for (const Program& program : programs) {
-      std::printf("| %s | %s | %.0f µs |\n", program.name.c_str(),
-                  with_commas(program.instructions).c_str(),
-                  median(program.wall_microseconds));
+      const double wall = median(program.wall_microseconds);
+      std::printf(
+          "| %s | %s | %.3fx | %.0f µs | %.2fx | %s |\n", program.name.c_str(),
+          with_commas(program.instructions).c_str(),
+          static_cast<double>(program.instructions) /
+              static_cast<double>(date.instructions),
+          wall, wall / date_wall,
+          program.built_here ? file_size(program.stripped_bytes).c_str() : "");
     }
+    if (busybox.empty()) {
+      std::printf("| busybox date | not installed | | | | |\n");
+    }
+
     const double to_date_instructions = static_cast<double>(ours.instructions) /
                                         static_cast<double>(date.instructions);
-    const double to_floor_instructions =
-        static_cast<double>(ours.instructions) /
-        static_cast<double>(floor.instructions);
     const long long over_floor = ours.instructions - floor.instructions;
-    const double to_date_wall =
-        median(ours.wall_microseconds) / median(date.wall_microseconds);
-    const double to_floor_wall =
-        median(ours.wall_microseconds) / median(floor.wall_microseconds);
-    std::printf("\n| ratio | instructions | wall time |\n|---|---:|---:|\n");
-    std::printf("| clock12 / floor | %.2fx (%s over) | %.2fx |\n",
-                to_floor_instructions, with_commas(over_floor).c_str(),
-                to_floor_wall);
-    std::printf("| clock12 / date | %.2fx | %.2fx |\n", to_date_instructions,
-                to_date_wall);
+    const double to_date_wall = median(ours.wall_microseconds) / date_wall;
     std::printf(
-        "\nTargets: instructions at most 0.45x date's: %s (%.2fx); "
-        "at most 8,000 over the floor: %s (%s); wall time at most 0.8x "
-        "date's: %s (%.2fx)\n",
-        verdict(to_date_instructions <= 0.45), to_date_instructions,
-        verdict(over_floor <= 8000), with_commas(over_floor).c_str(),
-        verdict(to_date_wall <= 0.8), to_date_wall);
-
-    // The link options clock12 was chosen from, each with its own floor.
-    std::vector<Program> variants;
-    const std::string listed = CLOCK12_LINK_VARIANTS;
-    std::size_t at = 0;
-    while (at < listed.size()) {
-      const std::size_t end = listed.find(',', at);
-      const std::string entry = listed.substr(at, end - at);
-      at = end == std::string::npos ? listed.size() : end + 1;
-      const std::size_t bar1 = entry.find('|');
-      const std::size_t bar2 = entry.find('|', bar1 + 1);
-      const std::string name = entry.substr(0, bar1);
-      variants.push_back(
-          {name, {entry.substr(bar1 + 1, bar2 - bar1 - 1)}, 0, {}});
-      variants.push_back({name + " floor", {entry.substr(bar2 + 1)}, 0, {}});
-    }
-    count(variants);
-    // date runs again among them, so that the wall times compare within
-    // this one round; its instruction count stands.
-    variants.push_back(date);
-    variants.back().wall_microseconds.clear();
-    time_interleaved(variants, runs);
-    const Program& date_again = variants.back();
-    std::printf(
-        "\nLink options, each clock12 against an empty program linked the same "
-        "way:\n\n");
-    std::printf(
-        "| link | instructions | over its floor | / date | wall time, median | "
-        "/ date |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
-    for (std::size_t i = 0; i + 2 < variants.size(); i += 2) {
-      std::printf(
-          "| %s | %s | %s | %.2fx | %.0f µs | %.2fx |\n",
-          variants[i].name.c_str(),
-          with_commas(variants[i].instructions).c_str(),
-          with_commas(variants[i].instructions - variants[i + 1].instructions)
-              .c_str(),
-          static_cast<double>(variants[i].instructions) /
-              static_cast<double>(date_again.instructions),
-          median(variants[i].wall_microseconds),
-          median(variants[i].wall_microseconds) /
-              median(date_again.wall_microseconds));
-    }
+        "\nTargets: instructions at most 0.02x date's: %s (%.3fx); at most "
+        "4,000 over the empty %s program: %s (%s); wall time at most 0.4x "
+        "date's: %s (%.2fx); stripped at most 32 kB: %s (%s)\n",
+        verdict(to_date_instructions <= 0.02), to_date_instructions,
+        libc.c_str(), verdict(over_floor <= 4000),
+        with_commas(over_floor).c_str(), verdict(to_date_wall <= 0.4),
+        to_date_wall, verdict(ours.stripped_bytes <= 32 * 1024),
+        file_size(ours.stripped_bytes).c_str());
 
     const long long com = size_of(test_setting("CLOCK12_COM", CLOCK12_COM));
+    const long long exe = size_of(test_setting("CLOCK12_EXE", CLOCK12_EXE));
     std::printf("\n| file | size |\n|---|---:|\n");
     std::printf("| CLOCK12.COM | %s |\n", file_size(com).c_str());
-    std::printf(
-        "| clock12.exe | %s |\n",
-        file_size(size_of(test_setting("CLOCK12_EXE", CLOCK12_EXE))).c_str());
-    std::printf("| clock12 (Linux, unstripped) | %s |\n",
-                file_size(size_of(clock12)).c_str());
+    std::printf("| clock12.exe | %s |\n", file_size(exe).c_str());
+    std::printf("| clock12 (Linux, stripped) | %s |\n",
+                file_size(ours.stripped_bytes).c_str());
     if (com >= 0) {
       std::printf("\nTarget: CLOCK12.COM at most 160 bytes: %s (%lld)\n",
                   verdict(com <= 160), com);

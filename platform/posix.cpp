@@ -4,6 +4,8 @@
 // Only C headers: the shipped build links against musl with no C++ library.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -104,6 +106,68 @@ void open_console() {
   console = opened;
 }
 
+// The zone setting as glibc would take it, handed to the C library alone.
+//
+// musl reads a zone file only when TZ begins with ':' or holds a '/', and
+// otherwise takes TZ for a POSIX zone rule whenever it reads as one: with
+// TZ=EST5EDT it would show summer time all year, and W-SU or GB-Eire hours
+// off. glibc, and with it every other program on the system, first looks for
+// a zone file of that name under TZDIR (else /usr/share/zoneinfo). So where
+// that file exists, TZ is made to name it outright.
+//
+// clock12 reads nothing else from the environment and starts no program, and
+// the C library looks TZ up afresh at tzset and at each localtime_r, one
+// comparison per variable. An environment of TZ alone makes each lookup a
+// single comparison; on musl that is most of what a run costs beyond
+// starting at all.
+void settle_zone_setting() {
+  char* zone = nullptr;
+  const char* folder = nullptr;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    char* const variable = *entry;
+    if (variable[0] != 'T' || variable[1] != 'Z') {
+      continue;
+    }
+    if (variable[2] == '=' && zone == nullptr) {
+      zone = variable;
+    } else if (strncmp(variable + 2, "DIR=", 4) == 0 && folder == nullptr) {
+      folder = variable + 6;
+    }
+  }
+  // Kept for good: they become the environment.
+  static char* zone_only[2] = {nullptr, nullptr};
+  static char resolved[PATH_MAX];
+  zone_only[0] = zone;
+  environ = zone_only;
+  if (zone == nullptr) {
+    return;
+  }
+  const char* name = zone + 3;
+  if (name[0] == ':') {
+    ++name;
+  }
+  if (name[0] == '\0' || name[0] == '/') {
+    return;
+  }
+  if (folder == nullptr || folder[0] == '\0') {
+    folder = "/usr/share/zoneinfo";
+  }
+  const char prefix[] = "TZ=:";
+  const size_t folder_length = strlen(folder);
+  const size_t name_length = strlen(name);
+  if (sizeof prefix + folder_length + 1 + name_length > sizeof resolved) {
+    return;
+  }
+  char* end = static_cast<char*>(mempcpy(resolved, prefix, sizeof prefix - 1));
+  end = static_cast<char*>(mempcpy(end, folder, folder_length));
+  *end++ = '/';
+  memcpy(end, name, name_length + 1);
+  struct stat file {};
+  if (stat(resolved + sizeof prefix - 1, &file) == 0 && S_ISREG(file.st_mode)) {
+    zone_only[0] = resolved;
+  }
+}
+
 }  // namespace
 
 TimeOfDay read_clock() {
@@ -111,6 +175,7 @@ TimeOfDay read_clock() {
   // TZ naming something that blocks), and the clock read after it keeps the
   // text and the moment it is shown together. localtime_r then applies TZ
   // and the system's zone, as every Unix tool does, without loading again.
+  settle_zone_setting();
   tzset();
   timespec now{};
   tm local{};

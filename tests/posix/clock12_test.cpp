@@ -4,11 +4,13 @@
 // clock12 is linked statically, so no preloaded library can set its clock.
 // Instead each run gets a POSIX zone whose offset makes the real clock read,
 // in local time, the time of day that the test wants to see.
+#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -167,41 +169,137 @@ INSTANTIATE_TEST_SUITE_P(TellingTimes, Clock12AtTime,
                                          TimeCase{21, 5, 7},
                                          TimeCase{23, 59, 59}));
 
-// What the C library makes of a named zone, for comparison.
-std::string shown_in_zone(const char* zone, std::time_t utc) {
-  const std::string saved = test_setting("TZ", "");
-  setenv("TZ", zone, 1);
+// What glibc makes of a zone, for comparison: the test runs on glibc, like
+// the rest of the system, whatever the C library of the binary under test.
+// An empty `tzdir` is the system's.
+struct ZoneSetting {
+  std::string zone;
+  std::string tzdir;
+};
+
+template <typename Use>
+auto with_zone(const ZoneSetting& setting, Use use) {
+  const std::string saved_zone = test_setting("TZ", "");
+  const std::string saved_tzdir = test_setting("TZDIR", "");
+  const auto set_or_unset = [](const char* name, const std::string& value) {
+    if (value.empty()) {
+      unsetenv(name);
+    } else {
+      setenv(name, value.c_str(), 1);
+    }
+  };
+  set_or_unset("TZ", setting.zone);
+  set_or_unset("TZDIR", setting.tzdir);
   tzset();
-  std::tm local{};
-  localtime_r(&utc, &local);
-  if (saved.empty()) {
-    unsetenv("TZ");
-  } else {
-    setenv("TZ", saved.c_str(), 1);
-  }
+  const auto result = use();
+  set_or_unset("TZ", saved_zone);
+  set_or_unset("TZDIR", saved_tzdir);
   tzset();
+  return result;
+}
+
+std::tm local_time_in(const ZoneSetting& setting, std::time_t utc) {
+  return with_zone(setting, [&] {
+    std::tm local{};
+    localtime_r(&utc, &local);
+    return local;
+  });
+}
+
+std::string shown_in_zone(const ZoneSetting& setting, std::time_t utc) {
+  const std::tm local = local_time_in(setting, utc);
   return twelve_hour(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
 }
 
-class Clock12InZone : public Clock12,
-                      public testing::WithParamInterface<const char*> {};
+bool summer_time_now(const ZoneSetting& setting) {
+  return local_time_in(setting, utc_now()).tm_isdst > 0;
+}
 
-TEST_P(Clock12InZone, FollowsTheZoneDatabase) {
-  const char* zone = GetParam();
-  const TimedRun run =
-      run_timed(clock12(zone), early_in_a_second(),
-                [&](std::time_t t) { return shown_in_zone(zone, t); });
+struct ZoneCase {
+  const char* zone;
+  // Run under a TZDIR of the test's own, in which the zone's name holds a
+  // zone that is in the other season from the real one today: summer time
+  // where the real zone has winter time now, and winter time where it has
+  // summer time. Both seasons are then covered, whatever the date.
+  bool other_season;
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* out) {
+  *out << c.zone << (c.other_season ? " (other season)" : "");
+}
+
+class Clock12InZone : public Clock12,
+                      public testing::WithParamInterface<ZoneCase> {
+ protected:
+  // A zone file of the system's that has, today, the other season from
+  // `zone`.
+  static std::string other_season_from(const char* zone) {
+    const bool summer = summer_time_now({zone, ""});
+    for (const char* candidate :
+         {"Europe/London", "Australia/Sydney", "Etc/GMT+5"}) {
+      if (summer_time_now({candidate, ""}) != summer) {
+        return candidate;
+      }
+    }
+    return "";
+  }
+
+  ScratchDirectory tzdir_;
+};
+
+// The zone file of TZ's name wins over reading the name as a POSIX rule, as
+// in glibc: EST5EDT and its kin have their files' summer time, W-SU and
+// GB-Eire their files' offsets.
+TEST_P(Clock12InZone, FollowsTheZoneDatabaseAsGlibcDoes) {
+  const ZoneCase& c = GetParam();
+  ZoneSetting setting{c.zone, ""};
+  if (c.other_season) {
+    const std::string source = other_season_from(c.zone);
+    ASSERT_FALSE(source.empty()) << "no zone in the other season today";
+    const std::string name = c.zone[0] == ':' ? c.zone + 1 : c.zone;
+    const std::filesystem::path copy = tzdir_.path() / name;
+    std::filesystem::create_directories(copy.parent_path());
+    std::filesystem::copy_file("/usr/share/zoneinfo/" + source, copy);
+    setting.tzdir = tzdir_.path().string();
+    ASSERT_NE(summer_time_now(setting), summer_time_now({c.zone, ""}))
+        << source << " did not give " << c.zone << " the other season";
+  }
+  ChildSpec spec = clock12(setting.zone);
+  if (!setting.tzdir.empty()) {
+    spec.environment.push_back("TZDIR=" + setting.tzdir);
+  }
+  const TimedRun run = run_timed(spec, early_in_a_second(), [&](std::time_t t) {
+    return shown_in_zone(setting, t);
+  });
   EXPECT_TRUE(one_of(run.result.terminal, run.allowed))
       << "shown \"" << run.result.terminal << "\", expected "
       << listed(run.allowed);
   EXPECT_EQ(run.result.exit_code, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Named, Clock12InZone,
-                         testing::Values("UTC", "Asia/Kolkata",
-                                         "America/St_Johns",
-                                         "Pacific/Kiritimati",
-                                         "Pacific/Pago_Pago"));
+INSTANTIATE_TEST_SUITE_P(
+    Named, Clock12InZone,
+    testing::Values(ZoneCase{"UTC", false}, ZoneCase{"Asia/Kolkata", false},
+                    ZoneCase{"America/St_Johns", false},
+                    ZoneCase{"Pacific/Kiritimati", false},
+                    ZoneCase{"Pacific/Pago_Pago", false},
+                    ZoneCase{"EST5EDT", false}, ZoneCase{"EST5EDT", true},
+                    ZoneCase{":EST5EDT", false}, ZoneCase{"PST8PDT", false},
+                    ZoneCase{"PST8PDT", true}, ZoneCase{"CST6CDT", false},
+                    ZoneCase{"CST6CDT", true}, ZoneCase{"MST7MDT", false},
+                    ZoneCase{"MST7MDT", true}, ZoneCase{"W-SU", false},
+                    ZoneCase{"W-SU", true}, ZoneCase{"GB-Eire", false},
+                    ZoneCase{"GB-Eire", true},
+                    ZoneCase{"America/New_York", true}),
+    [](const testing::TestParamInfo<ZoneCase>& param_info) {
+      std::string name;
+      for (const char* letter = param_info.param.zone; *letter != '\0';
+           ++letter) {
+        name += std::isalnum(static_cast<unsigned char>(*letter)) != 0 ? *letter
+                                                                       : '_';
+      }
+      return name + (param_info.param.other_season ? "_other_season" : "");
+    });
 
 struct ArgumentCase {
   const char* name;
@@ -239,9 +337,24 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+// The binary's own C library's text for an error, not the test's: musl and
+// glibc word some of them differently.
+std::string error_text(int error) {
+  const bool musl =
+      test_setting("CLOCK12_BINARY_LIBC", CLOCK12_BINARY_LIBC) == "musl";
+  switch (error) {
+    case EIO:
+      return musl ? "I/O error" : "Input/output error";
+    case ENOSPC:
+      return "No space left on device";
+    default:
+      ADD_FAILURE() << "no text for error " << error;
+      return "";
+  }
+}
+
 std::string console_failure(int error) {
-  return std::string("clock12: cannot write to the console: ") +
-         std::strerror(error) + "\n";
+  return "clock12: cannot write to the console: " + error_text(error) + "\n";
 }
 
 TEST_F(Clock12, WithNoTerminalSaysSoAndReturnsOne) {
@@ -253,6 +366,27 @@ TEST_F(Clock12, WithNoTerminalSaysSoAndReturnsOne) {
             "clock12: cannot write to the console: no controlling terminal\n");
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.exit_code, 1);
+}
+
+// Shipped static: no interpreter and no dynamic section, so nothing is
+// looked up or bound at start-up, and no library can be preloaded into it.
+TEST_F(Clock12, IsLinkedStatically) {
+  if (CLOCK12_BINARY_STATIC == 0) {
+    GTEST_SKIP() << "the sanitizers need a dynamic build";
+  }
+  std::ifstream in(binary(), std::ios::binary);
+  Elf64_Ehdr header{};
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(&header), sizeof header));
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(header.e_ident), 4),
+            ELFMAG);
+  ASSERT_EQ(header.e_type, ET_EXEC) << "not a plain (non-PIE) executable";
+  in.seekg(static_cast<std::streamoff>(header.e_phoff));
+  for (int i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment{};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(&segment), sizeof segment));
+    EXPECT_NE(segment.p_type, static_cast<Elf64_Word>(PT_INTERP));
+    EXPECT_NE(segment.p_type, static_cast<Elf64_Word>(PT_DYNAMIC));
+  }
 }
 
 // Something other than the terminal in the place of /dev/tty, as in a chroot
