@@ -1,46 +1,59 @@
-# Builds the Debian package with cpack, checks its metadata and contents,
-# unpacks it into a scratch root with dpkg -x, and runs the end-to-end tests
-# on the clock12 found there.
-#   -DCPACK= -DCPACK_CONFIG= -DDEB= -DROOT= -DPOSIX_TESTS=
-#   -DVERSION= -DMAINTAINER=
+# The Debian package: its fields, its files, lintian, and the end-to-end
+# tests on the clock12 that dpkg -x unpacks from it.
+#   -DDEB= -DROOT= -DPOSIX_TESTS= -DVERSION= -DMAINTAINER= [-DLINTIAN=]
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
-
-file(REMOVE "${DEB}")
-run(${CPACK} --config ${CPACK_CONFIG})
-if(NOT EXISTS "${DEB}")
-  message(FATAL_ERROR "cpack made no ${DEB}:\n${output}")
-endif()
 
 foreach(check
     "Package=clock12" "Version=${VERSION}" "Architecture=amd64"
-    "Maintainer=${MAINTAINER}" "Section=utils")
+    "Maintainer=${MAINTAINER}" "Section=utils" "Priority=optional")
   string(REPLACE "=" ";" parts "${check}")
   list(GET parts 0 field)
   list(GET parts 1 expected)
   run(dpkg-deb --field ${DEB} ${field})
   string(STRIP "${output}" value)
-  if(NOT value STREQUAL expected)
-    message(FATAL_ERROR "${field} is \"${value}\", expected \"${expected}\"")
-  endif()
+  expect_equal("${field}" "${value}" "${expected}")
 endforeach()
 run(dpkg-deb --field ${DEB} Description)
 if(NOT output MATCHES "^show the time of day[^\n]*\n .+")
   message(FATAL_ERROR "Description has no summary and long text: ${output}")
 endif()
+run(dpkg-deb --info ${DEB})
+if(NOT output MATCHES " md5sums *\n")
+  message(FATAL_ERROR "no md5sums in the control archive:\n${output}")
+endif()
 
-# Exactly the program and its man page, nothing else.
 run(dpkg-deb --contents ${DEB})
 string(REGEX MATCHALL "[^ \n]+[^/]\n" files "${output}")
 string(REPLACE "\n" "" files "${files}")
-set(expected "./usr/bin/clock12;./usr/share/man/man1/clock12.1")
-if(NOT files STREQUAL expected)
-  message(FATAL_ERROR "package holds ${files}, expected ${expected}")
-endif()
+expect_equal("the package's files" "${files}"
+  "./usr/bin/clock12;./usr/share/doc/clock12/changelog.gz;./usr/share/doc/clock12/copyright;./usr/share/lintian/overrides/clock12;./usr/share/man/man1/clock12.1.gz")
 
 file(REMOVE_RECURSE "${ROOT}")
 run(dpkg -x ${DEB} ${ROOT})
-set(ENV{CLOCK12_BINARY} "${ROOT}/usr/bin/clock12")
-execute_process(COMMAND ${POSIX_TESTS} RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the unpacked clock12 failed its tests")
+set(doc "${ROOT}/usr/share/doc/clock12")
+file(STRINGS "${doc}/copyright" copyright)
+list(GET copyright 0 format)
+expect_equal("the copyright file's first line" "${format}"
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+if(NOT "License: Expat" IN_LIST copyright)
+  message(FATAL_ERROR "the copyright file names no licence")
 endif()
+run(gzip -dc "${doc}/changelog.gz")
+if(NOT output MATCHES "^clock12 \\(${VERSION}\\) ")
+  message(FATAL_ERROR "the changelog does not start with ${VERSION}")
+endif()
+run(gzip -dc "${ROOT}/usr/share/man/man1/clock12.1.gz")
+if(NOT output MATCHES "^\\.TH CLOCK12 1 ")
+  message(FATAL_ERROR "the man page is not clock12(1)")
+endif()
+
+if(LINTIAN)
+  # Every tag, to the pedantic ones, bar the one override in the package.
+  run(${LINTIAN} --info --pedantic --fail-on error,warning,info,pedantic
+    ${DEB})
+  string(REGEX REPLACE "running with root privileges[^\n]*\n" "" tags
+    "${output}")
+  expect_equal("lintian's output" "${tags}" "")
+endif()
+
+run_suite("CLOCK12_BINARY=${ROOT}/usr/bin/clock12" ${POSIX_TESTS})

@@ -1,0 +1,162 @@
+# Makes one release file. Run by the release build with cmake -P:
+#   -DPACKAGE=deb|tarball|dos_zip|windows_zip|sums -DOUTPUT= -DSTAGE=
+#   -DEPOCH= (SOURCE_DATE_EPOCH) and the inputs each package names below.
+#
+# Every file is staged with fixed permissions and the fixed time EPOCH, and
+# packed in a fixed order with no owner names, so that the same sources give
+# the same bytes.
+cmake_minimum_required(VERSION 3.25)
+
+# run(COMMAND...): runs a command and stops the script, with what it
+# printed, if it fails.
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result
+    OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed (${result}):\n${output}")
+  endif()
+endfunction()
+
+# Copies SOURCE to STAGE/NAME, with line ends turned into CR LF for DOS and
+# Windows readers when CRLF is given.
+function(stage source name)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "CRLF;EXECUTABLE" "" "")
+  get_filename_component(folder "${STAGE}/${name}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  if(arg_CRLF)
+    file(READ "${source}" text)
+    string(REPLACE "\r\n" "\n" text "${text}")
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE "${STAGE}/${name}" "${text}")
+  else()
+    file(COPY_FILE "${source}" "${STAGE}/${name}")
+  endif()
+  if(arg_EXECUTABLE)
+    file(CHMOD "${STAGE}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE
+      OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  else()
+    file(CHMOD "${STAGE}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE
+      GROUP_READ WORLD_READ)
+  endif()
+endfunction()
+
+# Symbols and the compilers' version notes are of no use to a user.
+function(strip_program path)
+  run(${STRIP} --strip-all --remove-section=.comment "${path}")
+endfunction()
+
+# gzip without a name or time stamp inside.
+function(stage_gzipped source name)
+  stage("${source}" "${name}")
+  run(gzip -9nf "${STAGE}/${name}")
+endfunction()
+
+# Folders 0755 and every time EPOCH, folders included.
+function(settle_stage)
+  file(GLOB_RECURSE folders LIST_DIRECTORIES true "${STAGE}/*")
+  foreach(path IN LISTS folders)
+    if(IS_DIRECTORY "${path}")
+      file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+        GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endif()
+  endforeach()
+  run(find "${STAGE}" -exec touch -h -d "@${EPOCH}" {} +)
+endfunction()
+
+# A zip of the staged files, in the order given. Info-ZIP, deflated, with
+# no extra fields (-X: owners, Unix times) and no folder entries (-D); its
+# DOS times are local, so they are taken in UTC.
+function(zip_stage)
+  file(REMOVE "${OUTPUT}")
+  set(ENV{TZ} UTC)
+  run(${ZIP} -X -D -9 -q "${OUTPUT}" ${ARGN} WORKING_DIRECTORY "${STAGE}")
+endfunction()
+
+if(NOT PACKAGE STREQUAL "sums")
+  file(REMOVE_RECURSE "${STAGE}")
+  file(MAKE_DIRECTORY "${STAGE}")
+endif()
+
+if(PACKAGE STREQUAL "deb")
+  # -DCLOCK12= -DSTRIP= -DMAN_PAGE= -DCOPYRIGHT= -DCHANGELOG= -DOVERRIDES=
+  # -DCONTROL= (the control file, all but its Installed-Size filled in)
+  stage("${CLOCK12}" usr/bin/clock12 EXECUTABLE)
+  strip_program("${STAGE}/usr/bin/clock12")
+  stage_gzipped("${MAN_PAGE}" usr/share/man/man1/clock12.1)
+  stage("${COPYRIGHT}" usr/share/doc/clock12/copyright)
+  stage_gzipped("${CHANGELOG}" usr/share/doc/clock12/changelog)
+  stage("${OVERRIDES}" usr/share/lintian/overrides/clock12)
+  set(files
+    usr/bin/clock12
+    usr/share/doc/clock12/changelog.gz
+    usr/share/doc/clock12/copyright
+    usr/share/lintian/overrides/clock12
+    usr/share/man/man1/clock12.1.gz)
+  # Installed-Size counts kibibytes, each file rounded up, as dpkg does.
+  set(kibibytes 0)
+  set(sums "")
+  foreach(name IN LISTS files)
+    file(SIZE "${STAGE}/${name}" size)
+    math(EXPR kibibytes "${kibibytes} + (${size} + 1023) / 1024")
+    file(MD5 "${STAGE}/${name}" md5)
+    string(APPEND sums "${md5}  ${name}\n")
+  endforeach()
+  file(MAKE_DIRECTORY "${STAGE}/DEBIAN")
+  set(INSTALLED_SIZE ${kibibytes})
+  configure_file("${CONTROL}" "${STAGE}/DEBIAN/control" @ONLY)
+  file(WRITE "${STAGE}/DEBIAN/md5sums" "${sums}")
+  settle_stage()
+  file(REMOVE "${OUTPUT}")
+  set(ENV{SOURCE_DATE_EPOCH} "${EPOCH}")
+  run(dpkg-deb --root-owner-group -Zxz -z9 --build "${STAGE}" "${OUTPUT}")
+
+elseif(PACKAGE STREQUAL "tarball")
+  # -DCLOCK12= -DSTRIP= -DMAN_PAGE= -DREADME= -DLICENSE= -DTOP= (the folder
+  # inside)
+  stage("${CLOCK12}" ${TOP}/clock12 EXECUTABLE)
+  strip_program("${STAGE}/${TOP}/clock12")
+  stage("${MAN_PAGE}" ${TOP}/clock12.1)
+  stage("${README}" ${TOP}/README.md)
+  stage("${LICENSE}" ${TOP}/LICENSE)
+  settle_stage()
+  file(REMOVE "${OUTPUT}")
+  run(tar --create --file "${OUTPUT}.tmp" --directory "${STAGE}" --format=gnu
+    --owner=0 --group=0 --numeric-owner --mtime=@${EPOCH} --no-recursion
+    ${TOP} ${TOP}/LICENSE ${TOP}/README.md ${TOP}/clock12 ${TOP}/clock12.1)
+  run(gzip -9n "${OUTPUT}.tmp")
+  file(RENAME "${OUTPUT}.tmp.gz" "${OUTPUT}")
+
+elseif(PACKAGE STREQUAL "dos_zip")
+  # -DCOM= -DLSM= -DREADME= -DLICENSE= -DZIP=
+  # The layout FreeDOS's package managers install: 8.3 upper-case names,
+  # the metadata under APPINFO, the program under BIN, documents under
+  # DOC\CLOCK12, text in CR LF.
+  stage("${LSM}" APPINFO/CLOCK12.LSM CRLF)
+  stage("${COM}" BIN/CLOCK12.COM)
+  stage("${README}" DOC/CLOCK12/README.TXT CRLF)
+  stage("${LICENSE}" DOC/CLOCK12/LICENSE.TXT CRLF)
+  settle_stage()
+  zip_stage(APPINFO/CLOCK12.LSM BIN/CLOCK12.COM DOC/CLOCK12/README.TXT
+    DOC/CLOCK12/LICENSE.TXT)
+
+elseif(PACKAGE STREQUAL "windows_zip")
+  # -DEXE= -DREADME= -DLICENSE= -DZIP=
+  stage("${EXE}" clock12.exe EXECUTABLE)
+  stage("${README}" README.txt CRLF)
+  stage("${LICENSE}" LICENSE.txt CRLF)
+  settle_stage()
+  zip_stage(clock12.exe README.txt LICENSE.txt)
+
+elseif(PACKAGE STREQUAL "sums")
+  # -DFILES= (a list of release files, which sha256sum -c reads by name)
+  set(sums "")
+  foreach(path IN LISTS FILES)
+    file(SHA256 "${path}" sha256)
+    get_filename_component(name "${path}" NAME)
+    string(APPEND sums "${sha256}  ${name}\n")
+  endforeach()
+  file(WRITE "${OUTPUT}" "${sums}")
+
+else()
+  message(FATAL_ERROR "pack.cmake: unknown PACKAGE \"${PACKAGE}\"")
+endif()

@@ -1,0 +1,21 @@
+# The Linux tarball: its files in their folder, and the end-to-end tests on
+# the clock12 unpacked from it.
+#   -DTARBALL= -DROOT= -DPOSIX_TESTS= -DVERSION=
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
+
+run(tar --list --verbose --gzip --file ${TARBALL})
+string(REGEX MATCHALL "[^ \n]+\n" names "${output}")
+string(REPLACE "\n" "" names "${names}")
+set(top clock12-${VERSION})
+expect_equal("the tarball's files" "${names}"
+  "${top}/;${top}/LICENSE;${top}/README.md;${top}/clock12;${top}/clock12.1")
+if(NOT output MATCHES "-rwxr-xr-x 0/0 [^\n]* ${top}/clock12\n")
+  message(FATAL_ERROR "clock12 is not an executable owned by 0/0:\n${output}")
+endif()
+
+file(REMOVE_RECURSE "${ROOT}")
+file(MAKE_DIRECTORY "${ROOT}")
+run(tar --extract --gzip --file ${TARBALL} --directory ${ROOT})
+file(STRINGS "${ROOT}/${top}/LICENSE" licence LIMIT_COUNT 1)
+expect_equal("LICENSE's first line" "${licence}" "MIT License")
+run_suite("CLOCK12_BINARY=${ROOT}/${top}/clock12" ${POSIX_TESTS})
