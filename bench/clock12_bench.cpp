@@ -199,7 +199,7 @@ std::string on_path(const std::string& name) {
   std::size_t at = 0;
   while (at <= dirs.size()) {
     const std::size_t end = std::min(dirs.find(':', at), dirs.size());
-    const std::string candidate = dirs.substr(at, end - at) + "/" + name;
+    std::string candidate = dirs.substr(at, end - at) + "/" + name;
     if (access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
         verdict(to_date_instructions <= 0.02), to_date_instructions,
         libc.c_str(), verdict(over_floor <= 4000),
         with_commas(over_floor).c_str(), verdict(to_date_wall <= 0.4),
-        to_date_wall, verdict(ours.stripped_bytes <= 32 * 1024),
+        to_date_wall, verdict(ours.stripped_bytes <= 32LL * 1024),
         file_size(ours.stripped_bytes).c_str());
 
     const long long com = size_of(test_setting("CLOCK12_COM", CLOCK12_COM));

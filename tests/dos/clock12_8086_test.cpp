@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -26,7 +27,7 @@ constexpr std::uint16_t program_segment = 0x1000;
 constexpr std::uint64_t segment_base = std::uint64_t{program_segment} * 16;
 constexpr std::uint16_t load_offset = 0x100;
 constexpr std::uint16_t initial_sp = 0xFFFE;
-constexpr std::size_t memory_size = 1024 * 1024;
+constexpr std::size_t memory_size = std::size_t{1024} * 1024;
 // Flags, CS and IP, pushed on the program's stack by each interrupt call.
 constexpr int interrupt_frame = 6;
 constexpr int stack_limit = 256;
@@ -42,7 +43,7 @@ std::string read_bytes(const std::string& path) {
 
 std::string hex(unsigned value, int digits) {
   char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  static_cast<void>(std::snprintf(text, sizeof text, "%0*X", digits, value));
   return text;
 }
 
@@ -169,14 +170,16 @@ std::vector<Segment> map_segments() {
     std::string address;
     std::string size;
     fields >> name >> class_name >> group >> address >> size;
-    unsigned paragraph = 0;
-    unsigned offset = 0;
-    if (std::sscanf(address.c_str(), "%x:%x", &paragraph, &offset) != 2) {
+    // SEGMENT:OFFSET in hexadecimal, as 001b:0006.
+    char* end = nullptr;
+    const unsigned long paragraph = std::strtoul(address.c_str(), &end, 16);
+    if (*end != ':') {
       ADD_FAILURE() << "map line not understood: " << line;
       continue;
     }
+    const unsigned long offset = std::strtoul(end + 1, &end, 16);
     segments.push_back(
-        Segment{name, paragraph * 16 + offset,
+        Segment{name, static_cast<std::uint32_t>(paragraph * 16 + offset),
                 static_cast<std::uint32_t>(std::stoul(size, nullptr, 16))});
   }
   return segments;
@@ -208,7 +211,7 @@ TEST(Clock12ComImage, EveryInstructionInTheCodeIsAn8086Instruction) {
     const std::size_t decoded = cs_disasm(
         disassembler, bytes + at, code->size - at, load_offset + at, 1, &insn);
     const auto address = static_cast<unsigned>(load_offset + at);
-    ASSERT_EQ(decoded, 1u) << "no instruction at " << hex(address, 4) << ": "
+    ASSERT_EQ(decoded, 1U) << "no instruction at " << hex(address, 4) << ": "
                            << hex_bytes(bytes + at, 1);
     const std::string needs = needs_beyond_8086(insn->bytes, insn->size);
     EXPECT_EQ(needs, "") << hex(address, 4) << ": " << insn->mnemonic << ' '

@@ -464,7 +464,7 @@ TEST_F(Clock12, WithStandardErrorClosedKeepsTheErrorOffTheTerminal) {
       ConsoleWriteFault{ConsoleWriteFault::Kind::fail, 4, EIO};
   const ChildResult run = run_child(spec);
   ASSERT_FALSE(run.timed_out);
-  EXPECT_EQ(run.terminal.size(), 4u) << run.terminal;
+  EXPECT_EQ(run.terminal.size(), 4U) << run.terminal;
   EXPECT_EQ(run.terminal.find("clock12"), std::string::npos) << run.terminal;
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.exit_code, 1);
