@@ -4,11 +4,9 @@
 #   -DZIP= -DROOT= -DDOS_TESTS= -DVERSION=
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
-run(unzip -Z1 ${ZIP})
-string(STRIP "${output}" names)
-string(REPLACE "\n" ";" names "${names}")
-expect_equal("CLOCK12.ZIP's files" "${names}"
-  "APPINFO/CLOCK12.LSM;BIN/CLOCK12.COM;DOC/CLOCK12/README.TXT;DOC/CLOCK12/LICENSE.TXT")
+set(names APPINFO/CLOCK12.LSM BIN/CLOCK12.COM DOC/CLOCK12/README.TXT
+  DOC/CLOCK12/LICENSE.TXT)
+expect_zip(${ZIP} ${ROOT} "${names}")
 foreach(name IN LISTS names)
   string(REPLACE "/" ";" parts "${name}")
   foreach(part IN LISTS parts)
@@ -22,20 +20,6 @@ foreach(name IN LISTS names)
     endif()
   endforeach()
 endforeach()
-run(unzip -Zs ${ZIP})
-# One line per entry, each starting with its permissions.
-string(REGEX MATCHALL "\n-[^\n]*" entries "${output}")
-list(LENGTH entries count)
-expect_equal("the number of entries" "${count}" "4")
-foreach(entry IN LISTS entries)
-  if(NOT entry MATCHES " def[NXFS] ")
-    message(FATAL_ERROR "not deflated:${entry}")
-  endif()
-endforeach()
-
-file(REMOVE_RECURSE "${ROOT}")
-file(MAKE_DIRECTORY "${ROOT}")
-run(unzip -q ${ZIP} -d ${ROOT})
 foreach(text APPINFO/CLOCK12.LSM DOC/CLOCK12/README.TXT
     DOC/CLOCK12/LICENSE.TXT)
   expect_dos_text("${ROOT}/${text}")

@@ -35,6 +35,29 @@ function(expect_dos_text path)
   endif()
 endfunction()
 
+# A zip that holds exactly `expected` (a list of names, in order), every
+# entry deflated, and unzipped into ROOT.
+function(expect_zip zip root expected)
+  run(unzip -Z1 ${zip})
+  string(STRIP "${output}" names)
+  string(REPLACE "\n" ";" names "${names}")
+  expect_equal("the files in ${zip}" "${names}" "${expected}")
+  run(unzip -Zs ${zip})
+  # One line per entry, each starting with its permissions.
+  string(REGEX MATCHALL "\n-[^\n]*" entries "${output}")
+  list(LENGTH entries count)
+  list(LENGTH expected expected_count)
+  expect_equal("the number of entries" "${count}" "${expected_count}")
+  foreach(entry IN LISTS entries)
+    if(NOT entry MATCHES " def[NXFS] ")
+      message(FATAL_ERROR "not deflated:${entry}")
+    endif()
+  endforeach()
+  file(REMOVE_RECURSE "${root}")
+  file(MAKE_DIRECTORY "${root}")
+  run(unzip -q ${zip} -d ${root})
+endfunction()
+
 # Runs a test program of the build with `setting` (NAME=path) in its
 # environment, pointing it at the program found in the package.
 function(run_suite setting program)
