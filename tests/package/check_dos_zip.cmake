@@ -1,7 +1,7 @@
 # The FreeDOS package: a deflated zip of 8.3 upper-case names in FreeDOS's
-# layout, its metadata, its text in DOS form, and the DOSBox tests on the
-# CLOCK12.COM unzipped from it.
-#   -DZIP= -DROOT= -DDOS_TESTS= -DVERSION=
+# layout, its metadata, its text in DOS form, and the 8086 and DOSBox tests
+# on the CLOCK12.COM unzipped from it.
+#   -DZIP= -DROOT= -DDOS_8086_TESTS= -DDOS_TESTS= -DVERSION=
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 set(names APPINFO/CLOCK12.LSM BIN/CLOCK12.COM DOC/CLOCK12/README.TXT
@@ -52,4 +52,5 @@ if(NOT readme MATCHES "8086")
   message(FATAL_ERROR "README.TXT does not say which processors it needs")
 endif()
 
+run_suite("CLOCK12_COM=${ROOT}/BIN/CLOCK12.COM" ${DOS_8086_TESTS})
 run_suite("CLOCK12_COM=${ROOT}/BIN/CLOCK12.COM" ${DOS_TESTS})
