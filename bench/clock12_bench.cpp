@@ -177,10 +177,11 @@ Program program(std::string name, std::vector<std::string> argv,
   return result;
 }
 
-// The size of a stripped copy of `path`, as it is packed.
+// The size of a copy of `path` stripped as the packages strip it.
 long long stripped_size(const std::string& path, const std::string& scratch) {
   ChildSpec spec;
-  spec.argv = {CLOCK12_STRIP, "-o", scratch, path};
+  spec.argv = {CLOCK12_STRIP, "--strip-all", "--remove-section=.comment",
+               "-o",          scratch,       path};
   spec.console = Console::none;
   const ChildResult run = run_child(spec);
   if (run.exit_code != 0) {
