@@ -1,14 +1,15 @@
 // POSIX platform: local wall-clock time, the controlling terminal as the
 // console, and the hosted entry point.
 //
-// Only C headers: the shipped build links against musl with no C++ library.
+// Only C headers, and no exceptions or RTTI: the program is linked
+// statically against glibc, and nothing of the C++ library goes into it.
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -19,14 +20,31 @@ namespace {
 
 int console = -1;
 
+// Characters of the time that have reached the console, for an error line
+// that has to come after them.
+int characters_shown = 0;
+
+// Whether standard error is the very terminal that the console is: then a
+// line that follows part of the time must start on a line of its own.
+// tcgetsid answers only for the caller's controlling terminal, which is what
+// /dev/tty opens; fstat would only tell of /dev/tty itself.
+bool error_shares_console() { return tcgetsid(STDERR_FILENO) >= 0; }
+
 // DOS cannot fail to show a character, but a Unix process may have no
 // terminal at all, or lose it mid-run. Saying so and failing beats a silent
 // success that showed nothing.
 [[noreturn]] void fail(const char* operation, const char* reason) {
+  // Standard error may be a pipe nobody reads or a file at its size limit;
+  // the return code must still be 1, not death by SIGPIPE or SIGXFSZ.
+  static_cast<void>(signal(SIGPIPE, SIG_IGN));
+  static_cast<void>(signal(SIGXFSZ, SIG_IGN));
+  char line_start[] = "\n";
   char prefix[] = "clock12: ";
   char separator[] = ": ";
   char line_end[] = "\n";
+  const bool after_text = characters_shown > 0 && error_shares_console();
   const iovec parts[] = {
+      {line_start, after_text ? sizeof line_start - 1 : 0},
       {prefix, sizeof prefix - 1},
       {const_cast<char*>(operation), strlen(operation)},
       {separator, sizeof separator - 1},
@@ -36,7 +54,7 @@ int console = -1;
   // One writev keeps the line whole. Should standard error be gone as well,
   // nothing is left to tell, and the return code still says it failed. The
   // console never sits on descriptor 2 (see open_console), so this line
-  // cannot run into the time on the terminal.
+  // never lands in whatever /dev/tty turned out to be.
   const ssize_t reported =
       writev(STDERR_FILENO, parts, sizeof parts / sizeof parts[0]);
   static_cast<void>(reported);
@@ -49,17 +67,56 @@ int console = -1;
 
 [[noreturn]] void fail_console(int error) { fail_console(strerror(error)); }
 
+const char console_path[] = "/dev/tty";
 const char not_a_terminal[] = "/dev/tty is not a terminal";
+
+// strerror alone would not say which file it is about.
+[[noreturn]] void fail_console_path(int error) {
+  char reason[sizeof console_path + 2 + 128];
+  const char* const text = strerror(error);
+  char* end = static_cast<char*>(
+      mempcpy(reason, console_path, sizeof console_path - 1));
+  end = static_cast<char*>(mempcpy(end, ": ", 2));
+  const size_t room = sizeof reason - 1 - static_cast<size_t>(end - reason);
+  const size_t length = strnlen(text, room);
+  end = static_cast<char*>(mempcpy(end, text, length));
+  *end = '\0';
+  fail_console(reason);
+}
 
 // Opening /dev/tty fails with ENXIO for a process with no controlling
 // terminal, whose strerror text ("No such device or address") tells a user
-// nothing. A FIFO with no reader in the place of /dev/tty fails the same way.
+// nothing. A FIFO with no reader in the place of /dev/tty fails the same
+// way, and a folder there with EISDIR.
 [[noreturn]] void fail_open(int error) {
-  struct stat device {};
   if (error == ENXIO) {
+    struct stat device {};
     const bool is_device =
-        stat("/dev/tty", &device) == 0 && S_ISCHR(device.st_mode);
+        stat(console_path, &device) == 0 && S_ISCHR(device.st_mode);
     fail_console(is_device ? "no controlling terminal" : not_a_terminal);
+  }
+  if (error == EISDIR) {
+    fail_console(not_a_terminal);
+  }
+  fail_console_path(error);
+}
+
+// Started with standard input, output or error closed, the console would
+// take one of their numbers; on 2 an error line would go into it. So it is
+// moved above 2 before anything can fail and report.
+int above_standard_streams(int opened) {
+  if (opened > STDERR_FILENO) {
+    return opened;
+  }
+  const int moved = fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int error = errno;
+  close(opened);
+  if (moved >= 0) {
+    return moved;
+  }
+  // EINVAL: the descriptor limit itself is 3 or less; EMFILE: all taken.
+  if (error == EINVAL || error == EMFILE) {
+    fail_console("no file descriptor above 2 is free");
   }
   fail_console(error);
 }
@@ -74,7 +131,7 @@ void open_console() {
   // O_NONBLOCK: a FIFO fails at once instead of waiting for a reader.
   int opened = -1;
   for (;;) {
-    opened = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    opened = open(console_path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (opened >= 0) {
       break;
     }
@@ -82,6 +139,7 @@ void open_console() {
       fail_open(errno);
     }
   }
+  opened = above_standard_streams(opened);
   if (isatty(opened) == 0) {
     fail_console(not_a_terminal);
   }
@@ -91,81 +149,7 @@ void open_console() {
   if (flags < 0 || fcntl(opened, F_SETFL, flags & ~O_NONBLOCK) < 0) {
     fail_console(errno);
   }
-  // Started with standard input, output or error closed, the console would
-  // take one of their numbers; on 2 the error line would go to the terminal
-  // itself, into the text. Above 2 it meets none of them.
-  if (opened <= STDERR_FILENO) {
-    const int moved = fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    const int error = errno;
-    close(opened);
-    if (moved < 0) {
-      fail_console(error);
-    }
-    opened = moved;
-  }
   console = opened;
-}
-
-// The zone setting as glibc would take it, handed to the C library alone.
-//
-// musl reads a zone file only when TZ begins with ':' or holds a '/', and
-// otherwise takes TZ for a POSIX zone rule whenever it reads as one: with
-// TZ=EST5EDT it would show summer time all year, and W-SU or GB-Eire hours
-// off. glibc, and with it every other program on the system, first looks for
-// a zone file of that name under TZDIR (else /usr/share/zoneinfo). So where
-// that file exists, TZ is made to name it outright.
-//
-// clock12 reads nothing else from the environment and starts no program, and
-// the C library looks TZ up afresh at tzset and at each localtime_r, one
-// comparison per variable. An environment of TZ alone makes each lookup a
-// single comparison; on musl that is most of what a run costs beyond
-// starting at all.
-void settle_zone_setting() {
-  char* zone = nullptr;
-  const char* folder = nullptr;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    char* const variable = *entry;
-    if (variable[0] != 'T' || variable[1] != 'Z') {
-      continue;
-    }
-    if (variable[2] == '=' && zone == nullptr) {
-      zone = variable;
-    } else if (strncmp(variable + 2, "DIR=", 4) == 0 && folder == nullptr) {
-      folder = variable + 6;
-    }
-  }
-  // Kept for good: they become the environment.
-  static char* zone_only[2] = {nullptr, nullptr};
-  static char resolved[PATH_MAX];
-  zone_only[0] = zone;
-  environ = zone_only;
-  if (zone == nullptr) {
-    return;
-  }
-  const char* name = zone + 3;
-  if (name[0] == ':') {
-    ++name;
-  }
-  if (name[0] == '\0' || name[0] == '/') {
-    return;
-  }
-  if (folder == nullptr || folder[0] == '\0') {
-    folder = "/usr/share/zoneinfo";
-  }
-  const char prefix[] = "TZ=:";
-  const size_t folder_length = strlen(folder);
-  const size_t name_length = strlen(name);
-  if (sizeof prefix + folder_length + 1 + name_length > sizeof resolved) {
-    return;
-  }
-  char* end = static_cast<char*>(mempcpy(resolved, prefix, sizeof prefix - 1));
-  end = static_cast<char*>(mempcpy(end, folder, folder_length));
-  *end++ = '/';
-  memcpy(end, name, name_length + 1);
-  struct stat file {};
-  if (stat(resolved + sizeof prefix - 1, &file) == 0 && S_ISREG(file.st_mode)) {
-    zone_only[0] = resolved;
-  }
 }
 
 }  // namespace
@@ -173,9 +157,9 @@ void settle_zone_setting() {
 TimeOfDay read_clock() {
   // The zone first: loading it may wait (a slow network file system, or a
   // TZ naming something that blocks), and the clock read after it keeps the
-  // text and the moment it is shown together. localtime_r then applies TZ
-  // and the system's zone, as every Unix tool does, without loading again.
-  settle_zone_setting();
+  // text and the moment it is shown together. glibc reads TZ, TZDIR and
+  // /etc/localtime here exactly as date and every other tool on the system
+  // do, and localtime_r then applies the zone without loading it again.
   tzset();
   timespec now{};
   tm local{};
@@ -199,6 +183,7 @@ void write_console_char(char character) {
   for (;;) {
     const ssize_t written = write(console, &character, 1);
     if (written == 1) {
+      ++characters_shown;
       return;
     }
     const int error = errno;

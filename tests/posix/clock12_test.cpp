@@ -4,14 +4,22 @@
 // clock12 is linked statically, so no preloaded library can set its clock.
 // Instead each run gets a POSIX zone whose offset makes the real clock read,
 // in local time, the time of day that the test wants to see.
+//
+// A clock12 built for another machine runs under its emulator (qemu-user),
+// which CLOCK12_EMULATOR names; the package checks point CLOCK12_BINARY at
+// the copy unpacked from a package.
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,9 +27,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -31,6 +41,10 @@
 namespace {
 
 std::string binary() { return test_setting("CLOCK12_BINARY", CLOCK12_BINARY); }
+
+std::string emulator() {
+  return test_setting("CLOCK12_EMULATOR", CLOCK12_EMULATOR);
+}
 
 // clock_gettime rather than time(): glibc's time() reads the coarse clock,
 // which can trail the one that clock12 reads, and a run would then seem to
@@ -69,7 +83,10 @@ std::string zone_showing(int second_of_day, std::time_t utc) {
 ChildSpec clock12(const std::string& zone,
                   const std::vector<std::string>& args = {}) {
   ChildSpec spec;
-  spec.argv = {binary()};
+  if (!emulator().empty()) {
+    spec.argv.push_back(emulator());
+  }
+  spec.argv.push_back(binary());
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
   spec.environment = {"TZ=" + zone};
   return spec;
@@ -95,10 +112,12 @@ TimedRun run_timed(const ChildSpec& spec, std::time_t start, ShownAt shown_at) {
 // Runs clock12 where local time reads `second_of_day`.
 TimedRun run_showing(int second_of_day,
                      const std::vector<std::string>& args = {},
-                     std::optional<ConsoleWriteFault> fault = {}) {
+                     std::optional<ConsoleWriteFault> fault = {},
+                     Stream standard_error = Stream::captured) {
   const std::time_t start = early_in_a_second();
   ChildSpec spec = clock12(zone_showing(second_of_day, start), args);
   spec.console_write_fault = fault;
+  spec.standard_error = standard_error;
   return run_timed(spec, start, [&](std::time_t t) {
     return twelve_hour(static_cast<int>((second_of_day + (t - start)) % 86400));
   });
@@ -143,14 +162,13 @@ class Clock12 : public testing::Test {
 };
 
 struct TimeCase {
+  const char* name;
   int hour;
   int minute;
   int second;
 };
 
-void PrintTo(const TimeCase& c, std::ostream* out) {
-  *out << c.hour << ':' << c.minute << ':' << c.second;
-}
+void PrintTo(const TimeCase& c, std::ostream* out) { *out << c.name; }
 
 class Clock12AtTime : public Clock12,
                       public testing::WithParamInterface<TimeCase> {};
@@ -161,145 +179,358 @@ TEST_P(Clock12AtTime, ShowsTheTimeOnTheTerminalOnly) {
   expect_shown_on_terminal_only(run);
 }
 
-INSTANTIATE_TEST_SUITE_P(TellingTimes, Clock12AtTime,
-                         testing::Values(TimeCase{0, 0, 0}, TimeCase{0, 59, 59},
-                                         TimeCase{1, 0, 0}, TimeCase{9, 5, 7},
-                                         TimeCase{11, 59, 59},
-                                         TimeCase{12, 0, 0}, TimeCase{13, 0, 0},
-                                         TimeCase{21, 5, 7},
-                                         TimeCase{23, 59, 59}));
-
-// What glibc makes of a zone, for comparison: the test runs on glibc, like
-// the rest of the system, whatever the C library of the binary under test.
-// An empty `tzdir` is the system's.
-struct ZoneSetting {
-  std::string zone;
-  std::string tzdir;
-};
-
-template <typename Use>
-auto with_zone(const ZoneSetting& setting, Use use) {
-  const std::string saved_zone = test_setting("TZ", "");
-  const std::string saved_tzdir = test_setting("TZDIR", "");
-  const auto set_or_unset = [](const char* name, const std::string& value) {
-    if (value.empty()) {
-      unsetenv(name);
-    } else {
-      setenv(name, value.c_str(), 1);
-    }
-  };
-  set_or_unset("TZ", setting.zone);
-  set_or_unset("TZDIR", setting.tzdir);
-  tzset();
-  const auto result = use();
-  set_or_unset("TZ", saved_zone);
-  set_or_unset("TZDIR", saved_tzdir);
-  tzset();
-  return result;
-}
-
-std::tm local_time_in(const ZoneSetting& setting, std::time_t utc) {
-  return with_zone(setting, [&] {
-    std::tm local{};
-    localtime_r(&utc, &local);
-    return local;
-  });
-}
-
-std::string shown_in_zone(const ZoneSetting& setting, std::time_t utc) {
-  const std::tm local = local_time_in(setting, utc);
-  return twelve_hour(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-}
-
-bool summer_time_now(const ZoneSetting& setting) {
-  return local_time_in(setting, utc_now()).tm_isdst > 0;
-}
-
-struct ZoneCase {
-  const char* zone;
-  // Run under a TZDIR of the test's own, in which the zone's name holds a
-  // zone that is in the other season from the real one today: summer time
-  // where the real zone has winter time now, and winter time where it has
-  // summer time. Both seasons are then covered, whatever the date.
-  bool other_season;
-};
-
-void PrintTo(const ZoneCase& c, std::ostream* out) {
-  *out << c.zone << (c.other_season ? " (other season)" : "");
-}
-
-class Clock12InZone : public Clock12,
-                      public testing::WithParamInterface<ZoneCase> {
- protected:
-  // A zone file of the system's that has, today, the other season from
-  // `zone`.
-  static std::string other_season_from(const char* zone) {
-    const bool summer = summer_time_now({zone, ""});
-    for (const char* candidate :
-         {"Europe/London", "Australia/Sydney", "Etc/GMT+5"}) {
-      if (summer_time_now({candidate, ""}) != summer) {
-        return candidate;
-      }
-    }
-    return "";
-  }
-
-  ScratchDirectory tzdir_;
-};
-
-// The zone file of TZ's name wins over reading the name as a POSIX rule, as
-// in glibc: EST5EDT and its kin have their files' summer time, W-SU and
-// GB-Eire their files' offsets.
-TEST_P(Clock12InZone, FollowsTheZoneDatabaseAsGlibcDoes) {
-  const ZoneCase& c = GetParam();
-  ZoneSetting setting{c.zone, ""};
-  if (c.other_season) {
-    const std::string source = other_season_from(c.zone);
-    ASSERT_FALSE(source.empty()) << "no zone in the other season today";
-    const std::string name = c.zone[0] == ':' ? c.zone + 1 : c.zone;
-    const std::filesystem::path copy = tzdir_.path() / name;
-    std::filesystem::create_directories(copy.parent_path());
-    std::filesystem::copy_file("/usr/share/zoneinfo/" + source, copy);
-    setting.tzdir = tzdir_.path().string();
-    ASSERT_NE(summer_time_now(setting), summer_time_now({c.zone, ""}))
-        << source << " did not give " << c.zone << " the other season";
-  }
-  ChildSpec spec = clock12(setting.zone);
-  if (!setting.tzdir.empty()) {
-    spec.environment.push_back("TZDIR=" + setting.tzdir);
-  }
-  const TimedRun run = run_timed(spec, early_in_a_second(), [&](std::time_t t) {
-    return shown_in_zone(setting, t);
-  });
-  EXPECT_TRUE(one_of(run.result.terminal, run.allowed))
-      << "shown \"" << run.result.terminal << "\", expected "
-      << listed(run.allowed);
-  EXPECT_EQ(run.result.exit_code, 0);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Named, Clock12InZone,
-    testing::Values(ZoneCase{"UTC", false}, ZoneCase{"Asia/Kolkata", false},
-                    ZoneCase{"America/St_Johns", false},
-                    ZoneCase{"Pacific/Kiritimati", false},
-                    ZoneCase{"Pacific/Pago_Pago", false},
-                    ZoneCase{"EST5EDT", false}, ZoneCase{"EST5EDT", true},
-                    ZoneCase{":EST5EDT", false}, ZoneCase{"PST8PDT", false},
-                    ZoneCase{"PST8PDT", true}, ZoneCase{"CST6CDT", false},
-                    ZoneCase{"CST6CDT", true}, ZoneCase{"MST7MDT", false},
-                    ZoneCase{"MST7MDT", true}, ZoneCase{"W-SU", false},
-                    ZoneCase{"W-SU", true}, ZoneCase{"GB-Eire", false},
-                    ZoneCase{"GB-Eire", true},
-                    ZoneCase{"America/New_York", true}),
-    [](const testing::TestParamInfo<ZoneCase>& param_info) {
-      std::string name;
-      for (const char* letter = param_info.param.zone; *letter != '\0';
-           ++letter) {
-        name += std::isalnum(static_cast<unsigned char>(*letter)) != 0 ? *letter
-                                                                       : '_';
-      }
-      return name + (param_info.param.other_season ? "_other_season" : "");
+    TellingTimes, Clock12AtTime,
+    testing::Values(TimeCase{"Midnight", 0, 0, 0},
+                    TimeCase{"LastOfTheMidnightHour", 0, 59, 59},
+                    TimeCase{"OneAm", 1, 0, 0}, TimeCase{"Morning", 9, 5, 7},
+                    TimeCase{"BeforeNoon", 11, 59, 59},
+                    TimeCase{"Noon", 12, 0, 0}, TimeCase{"OnePm", 13, 0, 0},
+                    TimeCase{"Evening", 21, 5, 7},
+                    TimeCase{"BeforeMidnight", 23, 59, 59}),
+    [](const testing::TestParamInfo<TimeCase>& param_info) {
+      return std::string(param_info.param.name);
     });
+
+// clock12 against date, run in the same zone setting just before and just
+// after it: the text must be the one of the two. The zone is glibc's to read
+// in both, and a table of settings covers what users and hostile input give
+// it: every zone file, POSIX rules valid and not, TZDIR in its forms, and
+// zone files made to break a reader.
+const std::filesystem::path zoneinfo = "/usr/share/zoneinfo";
+
+struct ZoneSetting {
+  std::string group;  // where the result is counted
+  std::string label;  // how a mismatch names it
+  // TZ and TZDIR, each "NAME=value" or "NAME" alone for unset.
+  std::vector<std::string> environment;
+  std::string working_directory;
+  // Files mounted over /etc/localtime for both programs alone.
+  std::string localtime;
+};
+
+ZoneSetting zone_setting(std::string group, const std::string& zone,
+                         const std::string& tzdir = "") {
+  ZoneSetting setting;
+  setting.group = std::move(group);
+  setting.label = "TZ=" + (zone.size() > 60 ? zone.substr(0, 20) + "... (" +
+                                                  std::to_string(zone.size()) +
+                                                  " bytes)"
+                                            : zone);
+  setting.environment = {"TZ=" + zone, "TZDIR"};
+  if (!tzdir.empty()) {
+    setting.label += " TZDIR=" + (tzdir.size() > 60
+                                      ? "... (" + std::to_string(tzdir.size()) +
+                                            " bytes)"
+                                      : tzdir);
+    setting.environment.back() = "TZDIR=" + tzdir;
+  }
+  return setting;
+}
+
+bool is_zone_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic(4, '\0');
+  return in.read(magic.data(), 4) && magic == "TZif";
+}
+
+// The names of the zone files below `folder`, relative to the zone folder,
+// sorted; the right/ and posix/ copies only when `folder` is one of them.
+std::vector<std::string> zone_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  if (!std::filesystem::is_directory(folder)) {
+    return names;
+  }
+  for (auto entry = std::filesystem::recursive_directory_iterator(folder);
+       entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+    const std::string name =
+        entry->path().lexically_relative(zoneinfo).string();
+    if (entry->is_directory() && (name == "right" || name == "posix")) {
+      entry.disable_recursion_pending();
+    } else if (entry->is_regular_file() && is_zone_file(entry->path())) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every `step`th of `names`, from the first: a fixed sample.
+std::vector<std::string> every(std::size_t step,
+                               const std::vector<std::string>& names) {
+  std::vector<std::string> sample;
+  for (std::size_t i = 0; i < names.size(); i += step) {
+    sample.push_back(names[i]);
+  }
+  return sample;
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A big-endian 32-bit count or time, as zone files hold them.
+std::string be32(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) {
+    bytes[static_cast<std::size_t>(i)] =
+        static_cast<char>((value >> (24 - 8 * i)) & 0xffU);
+  }
+  return bytes;
+}
+
+// A version 1 zone file with one transition (at the epoch, to `type_index`)
+// and one local time type, whose abbreviation starts at `abbreviation`.
+std::string version_1_zone(unsigned char type_index,
+                           unsigned char abbreviation) {
+  std::string file = "TZif";
+  file += std::string(16, '\0');
+  for (std::uint32_t count : {0U, 0U, 0U, 1U, 1U, 4U}) {
+    file += be32(count);
+  }
+  file += be32(0);
+  file += static_cast<char>(type_index);
+  file += be32(3600);
+  file += '\0';
+  file += static_cast<char>(abbreviation);
+  file += std::string("ABC\0", 4);
+  return file;
+}
+
+// Zone files made to break a reader that trusts them.
+std::vector<std::pair<std::string, std::string>> crafted_zone_files() {
+  const std::string tokyo = file_bytes(zoneinfo / "Asia/Tokyo");
+  std::string huge_counts = tokyo;
+  huge_counts.replace(32, 4, be32(0x00ffffffU));  // transitions
+  std::string huge_types = tokyo;
+  huge_types.replace(36, 4, be32(0x000000ffU));  // local time types
+  std::string no_types = tokyo;
+  no_types.replace(36, 4, be32(0));
+  std::string bad_footer = tokyo.substr(0, tokyo.rfind('\n', tokyo.size() - 2));
+  bad_footer += "\n<garbage>+99:99,M99\n";
+  return {
+      {"header_only_zero_counts", "TZif2" + std::string(39, '\0') + "\n"},
+      {"empty", ""},
+      {"magic_only", "TZif"},
+      {"truncated_header", tokyo.substr(0, 30)},
+      {"truncated_data", tokyo.substr(0, 60)},
+      {"truncated_half", tokyo.substr(0, tokyo.size() / 2)},
+      {"counts_past_the_end", huge_counts},
+      {"types_past_the_end", huge_types},
+      {"no_types", no_types},
+      {"bad_type_index", version_1_zone(5, 0)},
+      {"bad_abbreviation_index", version_1_zone(0, 200)},
+      {"bad_footer", bad_footer},
+      {"text", "Asia/Tokyo\n"},
+  };
+}
+
+const char* const posix_rules[] = {
+    // Valid, with and without transition dates, ':' and '<...>' names.
+    "UTC0", "JST-9", ":JST-9", "CET-1CEST", "GMT0BST", "AEST-10AEDT",
+    "EST5EDT4", "<+0530>-5:30", ":<+0530>-5:30", "XYZ-05:30:07",
+    "EST5EDT,M3.2.0,M11.1.0", ":EST5EDT,M3.2.0,M11.1.0",
+    "NZST-12NZDT,M9.5.0,M4.1.0/3", "<-03>3<-02>,M3.5.0/-2,M10.5.0/-1",
+    "IST-1GMT0,M10.5.0,M3.5.0/1", "AAA3BBB,J60/2,J300/2", "AAA3BBB,59,299",
+    "EST5EDT,0/0,J365/25", "<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45",
+    // Invalid or odd: out of range, malformed, empty, or a name only.
+    "XYZ-30", "XYZ-5:75", "XYZ+25:00", "<>-5", "<A>-1", "AB-1", "EST", "E5",
+    "-5", "5", "EST5EDT,", "EST5EDT,M3.2.0", "EST5EDT,M3.6.0,M11.1.0",
+    "EST5EDT,J0,J400", "EST5EDT,M13.1.0,M11.1.0", "EST 5", "\xff\xfe-3",
+    "%s%n", "", ":", "::", "/",
+    // Paths and names that are not zones, or reach them oddly.
+    "/etc/passwd", "/dev/null", "/nonexistent/zone", "/usr/share/zoneinfo",
+    "/usr/share/zoneinfo/Asia/Tokyo", ":/usr/share/zoneinfo/Asia/Tokyo",
+    "../../../../../../usr/share/zoneinfo/Asia/Tokyo", "Asia/../Asia/Tokyo",
+    "Asia/Tokyo/", "Asia", "Nowhere/Town"};
+
+// A TZDIR that, with "/Asia/Tokyo" after it, makes a path of `length` bytes.
+std::string zone_folder_for_path_of(std::size_t length) {
+  std::string folder = zoneinfo.string();
+  const std::size_t rest = std::string("/Asia/Tokyo").size();
+  while (folder.size() + rest + 2 <= length) {
+    folder += "/.";
+  }
+  if (folder.size() + rest < length) {
+    folder += "/";
+  }
+  return folder;
+}
+
+std::vector<ZoneSetting> zone_settings(const ScratchDirectory& scratch) {
+  std::vector<ZoneSetting> settings;
+  for (const std::string& name : zone_names(zoneinfo)) {
+    settings.push_back(zone_setting("zone files, TZ=name", name));
+    settings.push_back(zone_setting("zone files, TZ=:name", ":" + name));
+  }
+  std::vector<std::string> copies = every(10, zone_names(zoneinfo / "right"));
+  for (const std::string& name : every(10, zone_names(zoneinfo / "posix"))) {
+    copies.push_back(name);
+  }
+  copies.insert(copies.end(), {"right/Asia/Tokyo", "right/UTC"});
+  for (const std::string& name : copies) {
+    settings.push_back(zone_setting("right/ and posix/ sample", name));
+    settings.push_back(zone_setting("right/ and posix/ sample", ":" + name));
+  }
+  for (const char* rule : posix_rules) {
+    settings.push_back(zone_setting("rules and odd names", rule));
+  }
+  ZoneSetting unset = zone_setting("rules and odd names", "");
+  unset.label = "TZ unset";
+  unset.environment = {"TZ", "TZDIR"};
+  settings.push_back(unset);
+
+  settings.push_back(zone_setting("long TZ", std::string(5000, 'A')));
+  settings.push_back(
+      zone_setting("long TZ", "<" + std::string(4990, 'A') + ">-3"));
+  settings.push_back(
+      zone_setting("long TZ", "Asia/" + std::string(5000, 'T') + "okyo"));
+
+  // TZDIR: a folder of the test's own, where names mean other zones, a
+  // missing name, a name that is a text file there, relative, empty,
+  // missing, and folders that bring the path to the system's limit.
+  const std::filesystem::path zones = scratch.path() / "zones";
+  std::filesystem::create_directories(zones / "Here");
+  std::filesystem::create_directories(zones / "America");
+  std::filesystem::copy_file(zoneinfo / "Asia/Tokyo", zones / "Here/Zone");
+  std::filesystem::copy_file(zoneinfo / "Australia/Sydney",
+                             zones / "America/New_York");
+  scratch.write_file("zones/EST5EDT", "not a zone\n");
+  const std::string dir = zones.string();
+  const char* const tzdir_group = "TZDIR";
+  settings.push_back(zone_setting(tzdir_group, "Here/Zone", dir));
+  settings.push_back(zone_setting(tzdir_group, ":Here/Zone", dir));
+  settings.push_back(zone_setting(tzdir_group, "America/New_York", dir));
+  settings.push_back(zone_setting(tzdir_group, "Europe/Paris", dir));
+  settings.push_back(zone_setting(tzdir_group, "EST5EDT", dir));
+  settings.push_back(zone_setting(tzdir_group, "Asia/Tokyo", "/nonexistent"));
+  ZoneSetting empty_dir = zone_setting(tzdir_group, "Asia/Tokyo");
+  empty_dir.label += " TZDIR=";
+  empty_dir.environment.back() = "TZDIR=";
+  settings.push_back(empty_dir);
+  ZoneSetting relative = zone_setting(tzdir_group, "Here/Zone", "zones");
+  relative.working_directory = scratch.path().string();
+  settings.push_back(relative);
+  ZoneSetting relative_system =
+      zone_setting(tzdir_group, "Asia/Kolkata", "usr/share/zoneinfo");
+  relative_system.working_directory = "/";
+  settings.push_back(relative_system);
+  ZoneSetting only_dir = zone_setting(tzdir_group, "", dir);
+  only_dir.label = "TZ unset TZDIR=" + dir;
+  only_dir.environment.front() = "TZ";
+  settings.push_back(only_dir);
+  for (std::size_t length = 4090; length <= 4100; ++length) {
+    settings.push_back(zone_setting(tzdir_group, "Asia/Tokyo",
+                                    zone_folder_for_path_of(length)));
+  }
+
+  const std::filesystem::path crafted = scratch.path() / "crafted";
+  std::filesystem::create_directories(crafted);
+  for (const auto& [name, bytes] : crafted_zone_files()) {
+    scratch.write_file("crafted/" + name, bytes);
+    settings.push_back(zone_setting("crafted zone files", (crafted / name).string()));
+    settings.push_back(
+        zone_setting("crafted zone files", ":" + (crafted / name).string()));
+    if (can_mount_privately()) {
+      ZoneSetting system = zone_setting("crafted zone files", "");
+      system.label = "/etc/localtime: " + name;
+      system.environment = {"TZ", "TZDIR"};
+      system.localtime = (crafted / name).string();
+      settings.push_back(system);
+    }
+  }
+  if (can_mount_privately()) {
+    ZoneSetting leap = zone_setting("right/ and posix/ sample", "");
+    leap.label = "/etc/localtime: right/Asia/Tokyo";
+    leap.environment = {"TZ", "TZDIR"};
+    leap.localtime = (zoneinfo / "right/Asia/Tokyo").string();
+    settings.push_back(leap);
+  }
+  return settings;
+}
+
+ChildSpec in_setting(ChildSpec spec, const ZoneSetting& setting) {
+  spec.environment = setting.environment;
+  spec.working_directory = setting.working_directory;
+  if (!setting.localtime.empty()) {
+    spec.private_mounts = {{setting.localtime, "/etc/localtime"}};
+  }
+  return spec;
+}
+
+// What date shows in the setting, or why it showed nothing.
+std::string date_shows(const ZoneSetting& setting) {
+  ChildSpec spec;
+  spec.argv = {"date", "+%-I:%M.%S%P"};
+  spec.console = Console::none;
+  const ChildResult run = run_child(in_setting(spec, setting));
+  std::string text = run.standard_output;
+  if (run.exit_code != 0 || text.empty() || text.back() != '\n') {
+    return "(date failed: " + std::to_string(run.exit_code) + " " +
+           run.standard_error + ")";
+  }
+  text.pop_back();
+  return text;
+}
+
+// Empty when clock12 agrees with date in the setting; else what it showed.
+std::string disagreement(const ZoneSetting& setting) {
+  std::string last;
+  // A loaded machine can stretch date, clock12, date over more than a
+  // second; only a run that disagrees every time is a mismatch.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string before = date_shows(setting);
+    const ChildResult run = run_child(in_setting(clock12(""), setting));
+    const std::string after = date_shows(setting);
+    if (run.exit_code == 0 && run.standard_error.empty() &&
+        (run.terminal == before || run.terminal == after)) {
+      return "";
+    }
+    last = "clock12 showed \"" + run.terminal + "\" (return code " +
+           std::to_string(run.exit_code) + ", signal " +
+           std::to_string(run.signal) + ", error \"" + run.standard_error +
+           "\"); date showed \"" + before + "\" then \"" + after + "\"";
+  }
+  return last;
+}
+
+TEST_F(Clock12, ShowsWhatDateShowsInEveryZoneSetting) {
+  ScratchDirectory scratch;
+  const std::vector<ZoneSetting> settings = zone_settings(scratch);
+  std::vector<std::string> results(settings.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  const unsigned parallel = std::clamp(std::thread::hardware_concurrency(), 1U,
+                                       16U);
+  for (unsigned i = 0; i < parallel; ++i) {
+    workers.emplace_back([&] {
+      for (std::size_t k = next++; k < settings.size(); k = next++) {
+        results[k] = disagreement(settings[k]);
+      }
+    });
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+
+  std::map<std::string, std::pair<int, int>> tally;  // agreed, all
+  std::string mismatches;
+  for (std::size_t k = 0; k < settings.size(); ++k) {
+    auto& [agreed, all] = tally[settings[k].group];
+    ++all;
+    if (results[k].empty()) {
+      ++agreed;
+    } else {
+      mismatches += "\n  " + settings[k].label + ": " + results[k];
+    }
+  }
+  for (const auto& [group, counts] : tally) {
+    std::printf("%s: %d of %d agree with date\n", group.c_str(), counts.first,
+                counts.second);
+  }
+  EXPECT_EQ(mismatches, "") << "clock12 and date disagree:" << mismatches;
+}
 
 struct ArgumentCase {
   const char* name;
@@ -326,35 +557,19 @@ std::vector<std::string> many_arguments() {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, Clock12Arguments,
-    testing::Values(ArgumentCase{"none", {}}, ArgumentCase{"one_empty", {""}},
-                    ArgumentCase{"options",
+    testing::Values(ArgumentCase{"None", {}}, ArgumentCase{"OneEmpty", {""}},
+                    ArgumentCase{"Options",
                                  {"--help", "-v", "--version", "--"}},
-                    ArgumentCase{"many", many_arguments()},
-                    ArgumentCase{"very_long", {std::string(100000, 'x')}},
-                    ArgumentCase{"not_utf8", {"\xff\xfe\xc3", "\x80"}},
-                    ArgumentCase{"format_like", {"%s%n%p", "+%H"}}),
+                    ArgumentCase{"Many", many_arguments()},
+                    ArgumentCase{"VeryLong", {std::string(100000, 'x')}},
+                    ArgumentCase{"NotUtf8", {"\xff\xfe\xc3", "\x80"}},
+                    ArgumentCase{"FormatLike", {"%s%n%p", "+%H"}}),
     [](const testing::TestParamInfo<ArgumentCase>& param_info) {
       return std::string(param_info.param.name);
     });
 
-// The binary's own C library's text for an error, not the test's: musl and
-// glibc word some of them differently.
-std::string error_text(int error) {
-  const bool musl =
-      test_setting("CLOCK12_BINARY_LIBC", CLOCK12_BINARY_LIBC) == "musl";
-  switch (error) {
-    case EIO:
-      return musl ? "I/O error" : "Input/output error";
-    case ENOSPC:
-      return "No space left on device";
-    default:
-      ADD_FAILURE() << "no text for error " << error;
-      return "";
-  }
-}
-
-std::string console_failure(int error) {
-  return "clock12: cannot write to the console: " + error_text(error) + "\n";
+std::string console_failure(const std::string& reason) {
+  return "clock12: cannot write to the console: " + reason + "\n";
 }
 
 TEST_F(Clock12, WithNoTerminalSaysSoAndReturnsOne) {
@@ -362,49 +577,83 @@ TEST_F(Clock12, WithNoTerminalSaysSoAndReturnsOne) {
   spec.console = Console::none;
   const ChildResult run = run_child(spec);
   ASSERT_FALSE(run.timed_out);
-  EXPECT_EQ(run.standard_error,
-            "clock12: cannot write to the console: no controlling terminal\n");
+  EXPECT_EQ(run.standard_error, console_failure("no controlling terminal"));
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.exit_code, 1);
 }
 
-// Shipped static: no interpreter and no dynamic section, so nothing is
+#if CLOCK12_BINARY_STATIC
+// Shipped static, for its own machine: no interpreter and no dynamic
+// section, so one file runs on any Linux of that architecture, nothing is
 // looked up or bound at start-up, and no library can be preloaded into it.
-TEST_F(Clock12, IsLinkedStatically) {
-  if (CLOCK12_BINARY_STATIC == 0) {
-    GTEST_SKIP() << "the sanitizers need a dynamic build";
-  }
-  std::ifstream in(binary(), std::ios::binary);
-  Elf64_Ehdr header{};
+template <typename Header, typename Segment>
+void expect_static_executable(std::ifstream& in) {
+  Header header{};
+  in.seekg(0);
   ASSERT_TRUE(in.read(reinterpret_cast<char*>(&header), sizeof header));
-  ASSERT_EQ(std::string(reinterpret_cast<const char*>(header.e_ident), 4),
-            ELFMAG);
+  EXPECT_EQ(header.e_machine, CLOCK12_BINARY_MACHINE)
+      << "built for another machine";
   ASSERT_EQ(header.e_type, ET_EXEC) << "not a plain (non-PIE) executable";
   in.seekg(static_cast<std::streamoff>(header.e_phoff));
   for (int i = 0; i < header.e_phnum; ++i) {
-    Elf64_Phdr segment{};
+    Segment segment{};
     ASSERT_TRUE(in.read(reinterpret_cast<char*>(&segment), sizeof segment));
-    EXPECT_NE(segment.p_type, static_cast<Elf64_Word>(PT_INTERP));
-    EXPECT_NE(segment.p_type, static_cast<Elf64_Word>(PT_DYNAMIC));
+    EXPECT_NE(segment.p_type, static_cast<decltype(segment.p_type)>(PT_INTERP));
+    EXPECT_NE(segment.p_type,
+              static_cast<decltype(segment.p_type)>(PT_DYNAMIC));
   }
 }
 
-// Something other than the terminal in the place of /dev/tty, as in a chroot
-// or a container with a plain /dev: clock12 writes nothing into it, says so
-// and fails, and never waits on it.
-struct DevTtyCase {
-  const char* name;
-  enum class Kind { regular_file, null_device, fifo_without_reader } kind;
+TEST_F(Clock12, IsAStaticExecutableForItsMachine) {
+  std::ifstream in(binary(), std::ios::binary);
+  std::array<unsigned char, EI_NIDENT> ident{};
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(ident.data()), EI_NIDENT));
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(ident.data()), 4),
+            ELFMAG);
+  ASSERT_EQ(ident[EI_CLASS], CLOCK12_BINARY_CLASS) << "not the expected width";
+  if (ident[EI_CLASS] == ELFCLASS64) {
+    expect_static_executable<Elf64_Ehdr, Elf64_Phdr>(in);
+  } else {
+    expect_static_executable<Elf32_Ehdr, Elf32_Phdr>(in);
+  }
+}
+#endif
+
+// What stands in the place of the console, or what is missing around it,
+// and the error line that clock12 gives for it. Whatever /dev/tty turns out
+// to be (a chroot or a container with a plain /dev can have anything there),
+// clock12 writes nothing into it and never waits on it; whatever standard
+// error is, it ends with return code 1 and no signal.
+enum class DevTty {
+  terminal,             // the test's pseudo-terminal
+  none,                 // no controlling terminal at all
+  regular_file,         // these are mounted over /dev/tty
+  null_device,
+  fifo_without_reader,
+  fifo_with_reader,
+  folder,               // these replace the whole of /dev
+  missing,
 };
 
-void PrintTo(const DevTtyCase& c, std::ostream* out) { *out << c.name; }
+struct RefusalCase {
+  const char* name;
+  DevTty dev_tty;
+  Stream standard_output;
+  Stream standard_error;
+  std::vector<std::pair<__rlimit_resource_t, rlim_t>> limits;
+  const char* reason;  // in the error line; nullptr: none can be read
+};
 
-class Clock12DevTty : public Clock12,
-                      public testing::WithParamInterface<DevTtyCase> {
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class Clock12Refusal : public Clock12,
+                       public testing::WithParamInterface<RefusalCase> {
  protected:
   void SetUp() override {
     Clock12::SetUp();
-    if (!can_replace_dev_tty()) {
+    const DevTty kind = GetParam().dev_tty;
+    if (kind != DevTty::terminal && kind != DevTty::none &&
+        !can_mount_privately()) {
       if (test_setting("CI", "") == "true") {
         GTEST_FAIL() << "cannot make a mount namespace to replace /dev/tty";
       }
@@ -414,42 +663,105 @@ class Clock12DevTty : public Clock12,
   ScratchDirectory scratch_;
 };
 
-TEST_P(Clock12DevTty, WritesNothingIntoWhatIsNotATerminal) {
-  using Kind = DevTtyCase::Kind;
-  const DevTtyCase& c = GetParam();
+TEST_P(Clock12Refusal, WritesNothingThereAndSaysWhy) {
+  const RefusalCase& c = GetParam();
   const std::string precious = "precious-data\n";
-  std::string replacement = "/dev/null";
-  if (c.kind == Kind::regular_file) {
-    scratch_.write_file("tty", precious);
-    replacement = (scratch_.path() / "tty").string();
-  } else if (c.kind == Kind::fifo_without_reader) {
-    replacement = (scratch_.path() / "tty").string();
-    ASSERT_EQ(mkfifo(replacement.c_str(), 0600), 0) << std::strerror(errno);
-  }
+  const std::string tty = (scratch_.path() / "tty").string();
   ChildSpec spec = clock12("UTC");
-  spec.dev_tty_replacement = replacement;
+  spec.standard_output = c.standard_output;
+  spec.standard_error = c.standard_error;
+  spec.limits = c.limits;
+  int reader = -1;
+  switch (c.dev_tty) {
+    case DevTty::terminal:
+      break;
+    case DevTty::none:
+      spec.console = Console::none;
+      break;
+    case DevTty::regular_file:
+      scratch_.write_file("tty", precious);
+      spec.private_mounts = {{tty, "/dev/tty"}};
+      break;
+    case DevTty::null_device:
+      spec.private_mounts = {{"/dev/null", "/dev/tty"}};
+      break;
+    case DevTty::fifo_without_reader:
+    case DevTty::fifo_with_reader:
+      ASSERT_EQ(mkfifo(tty.c_str(), 0600), 0) << std::strerror(errno);
+      if (c.dev_tty == DevTty::fifo_with_reader) {
+        reader = open(tty.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0) << std::strerror(errno);
+      }
+      spec.private_mounts = {{tty, "/dev/tty"}};
+      break;
+    case DevTty::folder:
+      std::filesystem::create_directories(scratch_.path() / "dev" / "tty");
+      spec.private_mounts = {{(scratch_.path() / "dev").string(), "/dev"}};
+      break;
+    case DevTty::missing:
+      std::filesystem::create_directories(scratch_.path() / "dev");
+      spec.private_mounts = {{(scratch_.path() / "dev").string(), "/dev"}};
+      break;
+  }
   // A hang, not a speed: a blocked open would wait for ever.
   spec.timeout = std::chrono::seconds(5);
   const ChildResult run = run_child(spec);
-  ASSERT_FALSE(run.timed_out) << "clock12 blocked on /dev/tty";
-  EXPECT_EQ(run.standard_error,
-            "clock12: cannot write to the console: /dev/tty is not a "
-            "terminal\n");
+  ASSERT_FALSE(run.timed_out) << "clock12 blocked";
+  EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.standard_output, "");
   EXPECT_EQ(run.terminal, "");
-  EXPECT_EQ(run.exit_code, 1);
-  if (c.kind == Kind::regular_file) {
+  EXPECT_EQ(run.standard_error,
+            c.reason == nullptr ? "" : console_failure(c.reason));
+  if (c.dev_tty == DevTty::regular_file) {
     EXPECT_EQ(scratch_.read_file("tty"), precious);
+  }
+  if (reader >= 0) {
+    char got[256];
+    const ssize_t length = read(reader, got, sizeof got);
+    EXPECT_LE(length, 0) << "written into the FIFO: "
+                         << std::string(got, static_cast<std::size_t>(
+                                                 std::max<ssize_t>(length, 0)));
+    close(reader);
   }
 }
 
+const char* const not_a_terminal = "/dev/tty is not a terminal";
+
 INSTANTIATE_TEST_SUITE_P(
-    Replaced, Clock12DevTty,
-    testing::Values(DevTtyCase{"regular_file", DevTtyCase::Kind::regular_file},
-                    DevTtyCase{"null_device", DevTtyCase::Kind::null_device},
-                    DevTtyCase{"fifo_without_reader",
-                               DevTtyCase::Kind::fifo_without_reader}),
-    [](const testing::TestParamInfo<DevTtyCase>& param_info) {
+    Cases, Clock12Refusal,
+    testing::Values(
+        RefusalCase{"RegularFile", DevTty::regular_file, Stream::captured,
+                    Stream::captured, {}, not_a_terminal},
+        RefusalCase{"NullDevice", DevTty::null_device, Stream::captured,
+                    Stream::captured, {}, not_a_terminal},
+        RefusalCase{"FifoWithoutReader", DevTty::fifo_without_reader,
+                    Stream::captured, Stream::captured, {}, not_a_terminal},
+        RefusalCase{"FifoWithReader", DevTty::fifo_with_reader,
+                    Stream::captured, Stream::captured, {}, not_a_terminal},
+        RefusalCase{"Folder", DevTty::folder, Stream::captured,
+                    Stream::captured, {}, not_a_terminal},
+        RefusalCase{"Missing", DevTty::missing, Stream::captured,
+                    Stream::captured, {},
+                    "/dev/tty: No such file or directory"},
+        // With standard error closed, what /dev/tty opens as takes its
+        // number, 2; the error line must not go into it.
+        RefusalCase{"RegularFileWithStandardErrorClosed", DevTty::regular_file,
+                    Stream::captured, Stream::closed, {}, nullptr},
+        RefusalCase{"FifoWithReaderWithStandardErrorClosed",
+                    DevTty::fifo_with_reader, Stream::captured,
+                    Stream::closed, {}, nullptr},
+        // Standard error that cannot take the line.
+        RefusalCase{"StandardErrorPipeWithoutReader", DevTty::none,
+                    Stream::captured, Stream::broken_pipe, {}, nullptr},
+        RefusalCase{"StandardErrorFileAtSizeLimit", DevTty::none,
+                    Stream::captured, Stream::captured,
+                    {{RLIMIT_FSIZE, 0}}, nullptr},
+        // The console opens as descriptor 1, and nothing above 2 is free.
+        RefusalCase{"NoDescriptorAboveTwo", DevTty::terminal, Stream::closed,
+                    Stream::captured, {{RLIMIT_NOFILE, 2}},
+                    "no file descriptor above 2 is free"}),
+    [](const testing::TestParamInfo<RefusalCase>& param_info) {
       return std::string(param_info.param.name);
     });
 
@@ -459,7 +771,7 @@ INSTANTIATE_TEST_SUITE_P(
 // still says so.
 TEST_F(Clock12, WithStandardErrorClosedKeepsTheErrorOffTheTerminal) {
   ChildSpec spec = clock12(zone_showing(21 * 3600 + 5 * 60 + 7, utc_now()));
-  spec.close_stderr = true;
+  spec.standard_error = Stream::closed;
   spec.console_write_fault =
       ConsoleWriteFault{ConsoleWriteFault::Kind::fail, 4, EIO};
   const ChildResult run = run_child(spec);
@@ -476,10 +788,7 @@ TEST_F(Clock12, ReadsTheClockAfterTheZoneHasLoaded) {
   ScratchDirectory scratch;
   const std::string fifo = (scratch.path() / "zone").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-  const std::string zone_file = [] {
-    std::ifstream in("/usr/share/zoneinfo/UTC", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }();
+  const std::string zone_file = file_bytes(zoneinfo / "UTC");
   ASSERT_FALSE(zone_file.empty()) << "no /usr/share/zoneinfo/UTC";
 
   // The zone goes in after two seconds, to whoever has the FIFO open then.
@@ -517,8 +826,9 @@ TEST_F(Clock12, ReadsTheClockAfterTheZoneHasLoaded) {
 struct FaultCase {
   const char* name;
   ConsoleWriteFault fault;
-  const char* shown;  // what reached the terminal before it failed
-  int reported;       // the error in the message; 0: the run succeeds
+  Stream standard_error;
+  const char* terminal;  // everything the terminal shows; nullptr: the time
+  int reported;          // the error in the message; 0: the run succeeds
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -528,18 +838,22 @@ class Clock12ConsoleFault : public Clock12,
 
 TEST_P(Clock12ConsoleFault, StopsAtTheFailedWriteAndSaysWhy) {
   const FaultCase& c = GetParam();
-  const TimedRun run = run_showing(21 * 3600 + 5 * 60 + 7, {}, c.fault);
+  const TimedRun run = run_showing(21 * 3600 + 5 * 60 + 7, {}, c.fault,
+                                   c.standard_error);
   ASSERT_FALSE(run.result.timed_out);
   ASSERT_EQ(run.allowed.front(), "9:05.07pm");
-  if (c.reported == 0) {
+  if (c.terminal == nullptr) {
     EXPECT_TRUE(one_of(run.result.terminal, run.allowed))
         << run.result.terminal;
   } else {
-    EXPECT_EQ(run.result.terminal, c.shown);
+    EXPECT_EQ(run.result.terminal, c.terminal);
   }
   EXPECT_EQ(run.result.standard_output, "");
+  const bool captured = c.standard_error == Stream::captured;
   EXPECT_EQ(run.result.standard_error,
-            c.reported == 0 ? "" : console_failure(c.reported));
+            c.reported == 0 || !captured
+                ? ""
+                : console_failure(std::strerror(c.reported)));
   EXPECT_EQ(run.result.exit_code, c.reported == 0 ? 0 : 1);
 }
 
@@ -549,15 +863,32 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, Clock12ConsoleFault,
     testing::Values(
         // Interrupted writes are retried, and the text arrives whole.
-        FaultCase{"interrupted", {Kind::interrupt, 0, 0}, "", 0},
-        // A terminal gone before the first character, or part way.
-        FaultCase{"hung_up_at_once", {Kind::fail, 0, EIO}, "", EIO},
-        FaultCase{"hung_up_after_hour", {Kind::fail, 4, EIO}, "9:05", EIO},
         FaultCase{
-            "hung_up_at_last_letter", {Kind::fail, 8, EIO}, "9:05.07p", EIO},
-        FaultCase{"no_space", {Kind::fail, 2, ENOSPC}, "9:", ENOSPC},
+            "Interrupted", {Kind::interrupt, 0, 0}, Stream::captured, nullptr, 0},
+        // A terminal gone before the first character, or part way.
+        FaultCase{"HungUpAtOnce", {Kind::fail, 0, EIO}, Stream::captured, "",
+                  EIO},
+        FaultCase{"HungUpAfterHour", {Kind::fail, 4, EIO}, Stream::captured,
+                  "9:05", EIO},
+        FaultCase{"HungUpAtLastLetter", {Kind::fail, 8, EIO}, Stream::captured,
+                  "9:05.07p", EIO},
+        FaultCase{"NoSpace", {Kind::fail, 2, ENOSPC}, Stream::captured, "9:",
+                  ENOSPC},
         // A write that makes no progress is a failure too, not a retry.
-        FaultCase{"no_progress", {Kind::no_progress, 3, 0}, "9:0", EIO}),
+        FaultCase{"NoProgress", {Kind::no_progress, 3, 0}, Stream::captured,
+                  "9:0", EIO},
+        // Standard error on the same terminal: the line starts on a line of
+        // its own once part of the time is there, and only then.
+        FaultCase{"ErrorOnTheTerminalAfterHour", {Kind::fail, 4, EIO},
+                  Stream::terminal,
+                  "9:05\r\nclock12: cannot write to the console: "
+                  "Input/output error\r\n",
+                  EIO},
+        FaultCase{"ErrorOnTheTerminalAtOnce", {Kind::fail, 0, EIO},
+                  Stream::terminal,
+                  "clock12: cannot write to the console: "
+                  "Input/output error\r\n",
+                  EIO}),
     [](const testing::TestParamInfo<FaultCase>& param_info) {
       return std::string(param_info.param.name);
     });

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,17 +81,31 @@ std::vector<std::string> child_environment(
   return result;
 }
 
-// Mounts `replacement` over /dev/tty in a mount namespace of the calling
-// process's own; async-signal-safe.
-bool replace_dev_tty(const char* replacement) {
+// Makes the mount namespace of the calling process its own, with nothing
+// shared back; async-signal-safe.
+bool private_mount_namespace() {
   return unshare(CLONE_NEWNS) == 0 &&
-         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount(replacement, "/dev/tty", nullptr, MS_BIND, nullptr) == 0;
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Puts `stream` where `where` says; async-signal-safe.
+bool settle_stream(int stream, Stream where, int capture_fd, int pipe_fd) {
+  switch (where) {
+    case Stream::captured:
+      return dup2(capture_fd, stream) >= 0;
+    case Stream::broken_pipe:
+      return dup2(pipe_fd, stream) >= 0;
+    case Stream::closed:
+      return close(stream) == 0 || errno == EBADF;
+    case Stream::terminal:
+      return true;
+  }
+  return false;
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void exec_child(const ChildSpec& spec, int out_fd, int err_fd,
-                             int fault_socket, char* const* argv,
+                             int pipe_fd, int fault_socket, char* const* argv,
                              char* const* envp) {
   if (spec.console == Console::none) {
     const int null_fd = open("/dev/null", O_RDONLY);
@@ -98,17 +113,17 @@ bool replace_dev_tty(const char* replacement) {
       _exit(126);
     }
   }
-  if ((spec.capture_stdout && dup2(out_fd, STDOUT_FILENO) < 0) ||
-      (spec.capture_stderr && !spec.close_stderr &&
-       dup2(err_fd, STDERR_FILENO) < 0)) {
+  if (!settle_stream(STDOUT_FILENO, spec.standard_output, out_fd, pipe_fd) ||
+      !settle_stream(STDERR_FILENO, spec.standard_error, err_fd, pipe_fd)) {
     _exit(126);
   }
-  if (spec.close_stderr) {
-    close(STDERR_FILENO);
-  }
-  if (!spec.dev_tty_replacement.empty() &&
-      !replace_dev_tty(spec.dev_tty_replacement.c_str())) {
+  if (!spec.private_mounts.empty() && !private_mount_namespace()) {
     _exit(124);
+  }
+  for (const auto& [what, where] : spec.private_mounts) {
+    if (mount(what.c_str(), where.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+      _exit(124);
+    }
   }
   if (!spec.working_directory.empty() &&
       chdir(spec.working_directory.c_str()) != 0) {
@@ -125,6 +140,12 @@ bool replace_dev_tty(const char* replacement) {
     }
     close(listener);
     close(fault_socket);
+  }
+  for (const auto& [resource, value] : spec.limits) {
+    const rlimit limit{value, value};
+    if (setrlimit(resource, &limit) != 0) {
+      _exit(126);
+    }
   }
   execvpe(argv[0], argv, envp);
   _exit(127);
@@ -145,7 +166,8 @@ ChildResult run_child(const ChildSpec& spec) {
     throw std::invalid_argument("run_child: no program");
   }
   if (spec.console == Console::none &&
-      (!spec.capture_stdout || !spec.capture_stderr)) {
+      (spec.standard_output == Stream::terminal ||
+       spec.standard_error == Stream::terminal)) {
     throw std::invalid_argument("run_child: no terminal to leave a stream on");
   }
   CaptureFile out;
@@ -161,6 +183,16 @@ ChildResult run_child(const ChildSpec& spec) {
     throw_errno("socketpair");
   }
 
+  // Its reading end is closed before the child starts.
+  int broken_pipe[2] = {-1, -1};
+  if ((spec.standard_output == Stream::broken_pipe ||
+       spec.standard_error == Stream::broken_pipe)) {
+    if (pipe2(broken_pipe, O_CLOEXEC) != 0) {
+      throw_errno("pipe2");
+    }
+    close(broken_pipe[0]);
+  }
+
   int master = -1;
   pid_t pid = -1;
   if (spec.console == Console::pseudo_terminal) {
@@ -172,9 +204,15 @@ ChildResult run_child(const ChildSpec& spec) {
     throw_errno("fork");
   }
   if (pid == 0) {
-    exec_child(spec, out.fd(), err.fd(), fault_sockets[1], argv.data(),
-               envp.data());
+    exec_child(spec, out.fd(), err.fd(), broken_pipe[1], fault_sockets[1],
+               argv.data(), envp.data());
   }
+  if (broken_pipe[1] >= 0) {
+    close(broken_pipe[1]);
+  }
+  // Readable once the child has ended, so that the wait below needs no
+  // polling interval.
+  const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   int listener = -1;
   int writes_seen = 0;
   if (spec.console_write_fault) {
@@ -214,9 +252,10 @@ ChildResult run_child(const ChildSpec& spec) {
     if (reaped && (!terminal_open || Clock::now() > drain_until)) {
       break;
     }
-    pollfd ready[2] = {{terminal_open ? master : -1, POLLIN, 0},
-                       {listener, POLLIN, 0}};
-    if (poll(ready, 2, 5) <= 0) {
+    pollfd ready[3] = {{terminal_open ? master : -1, POLLIN, 0},
+                       {listener, POLLIN, 0},
+                       {reaped ? -1 : exited, POLLIN, 0}};
+    if (poll(ready, 3, exited >= 0 ? 50 : 5) <= 0) {
       continue;
     }
     if ((ready[1].revents & POLLIN) != 0) {
@@ -243,6 +282,9 @@ ChildResult run_child(const ChildSpec& spec) {
   if (listener >= 0) {
     close(listener);
   }
+  if (exited >= 0) {
+    close(exited);
+  }
   if (master >= 0) {
     close(master);
   }
@@ -251,11 +293,15 @@ ChildResult run_child(const ChildSpec& spec) {
   return result;
 }
 
-bool can_replace_dev_tty() {
+bool can_mount_privately() {
   static const bool can = [] {
     const pid_t pid = fork();
     if (pid == 0) {
-      _exit(replace_dev_tty("/dev/null") ? 0 : 1);
+      _exit(private_mount_namespace() &&
+                    mount("/dev/null", "/dev/tty", nullptr, MS_BIND,
+                          nullptr) == 0
+                ? 0
+                : 1);
     }
     int status = 0;
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&

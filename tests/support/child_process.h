@@ -3,9 +3,12 @@
 #ifndef CLOCK12_TESTS_SUPPORT_CHILD_PROCESS_H
 #define CLOCK12_TESTS_SUPPORT_CHILD_PROCESS_H
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class Console {
@@ -31,21 +34,29 @@ struct ConsoleWriteFault {
   int error = 0;
 };
 
+// Where one of the child's standard output and error goes.
+enum class Stream {
+  captured,     // into a file, returned in the ChildResult
+  terminal,     // left on the pseudo-terminal (never with Console::none)
+  closed,       // closed before exec
+  broken_pipe,  // a pipe whose reading end is already closed
+};
+
 struct ChildSpec {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH
   // "NAME=value" entries that are added to, or replace, the test's own
   // environment; "NAME" alone removes it.
   std::vector<std::string> environment;
   Console console = Console::pseudo_terminal;
-  // Otherwise the stream stays on the terminal (never with Console::none).
-  bool capture_stdout = true;
-  bool capture_stderr = true;
+  Stream standard_output = Stream::captured;
+  Stream standard_error = Stream::captured;
   std::string working_directory;  // empty: the test's own
-  // Standard error closed rather than caught or left on the terminal.
-  bool close_stderr = false;
-  // A file, device or FIFO mounted over /dev/tty for the child alone, in a
-  // mount namespace of its own; see can_replace_dev_tty.
-  std::string dev_tty_replacement;
+  // {what, where}: bind mounts for the child alone, in a mount namespace of
+  // its own (see can_mount_privately): a file, device or FIFO over /dev/tty,
+  // a folder over the whole of /dev, a zone file over /etc/localtime.
+  std::vector<std::pair<std::string, std::string>> private_mounts;
+  // Resource limits set in the child just before exec, as in `ulimit`.
+  std::vector<std::pair<__rlimit_resource_t, rlim_t>> limits;
   std::optional<ConsoleWriteFault> console_write_fault;
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
 };
@@ -61,10 +72,9 @@ struct ChildResult {
 
 ChildResult run_child(const ChildSpec& spec);
 
-// Whether this process may make the mount namespaces that
-// dev_tty_replacement needs (root, or CAP_SYS_ADMIN, and a kernel that
-// allows it).
-bool can_replace_dev_tty();
+// Whether this process may make the mount namespaces that private_mounts
+// needs (root, or CAP_SYS_ADMIN, and a kernel that allows it).
+bool can_mount_privately();
 
 // The strings as the null-terminated array of pointers that exec wants;
 // valid while `strings` lives unchanged.

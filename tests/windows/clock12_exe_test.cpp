@@ -72,7 +72,7 @@ class Clock12Exe : public testing::Test {
     spec.argv = {wine_, test_setting("CLOCK12_EXE", CLOCK12_EXE)};
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
     spec.environment = wine_environment();
-    spec.capture_stderr = false;
+    spec.standard_error = Stream::terminal;
     spec.timeout = std::chrono::seconds(120);
     return spec;
   }
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Clock12Exe, WithNoConsoleSaysSoAndReturnsOne) {
   ChildSpec spec = clock12();
   spec.console = Console::none;
-  spec.capture_stderr = true;
+  spec.standard_error = Stream::captured;
   const ChildResult run = run_child(spec);
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 1);
