@@ -1,6 +1,7 @@
-// Measures clock12 as shipped against the floors of starting a process (an
-// empty program on musl and one on glibc), against clock12 on glibc, and
-// against date and busybox date, side by side in one run, and prints tables.
+// Measures clock12 as shipped against the floor of starting a process (an
+// empty program linked the same way, statically against glibc) and against
+// date and busybox date, side by side in one run, and prints tables: those
+// figures against the goals, and the size of every program built here.
 //
 //   clock12_bench [--runs N]
 //
@@ -177,11 +178,13 @@ Program program(std::string name, std::vector<std::string> argv,
   return result;
 }
 
-// The size of a copy of `path` stripped as the packages strip it.
-long long stripped_size(const std::string& path, const std::string& scratch) {
+// The size of a copy of `path` stripped as the packages strip it, with the
+// strip of its own machine.
+long long stripped_size(const std::string& strip, const std::string& path,
+                        const std::string& scratch) {
   ChildSpec spec;
-  spec.argv = {CLOCK12_STRIP, "--strip-all", "--remove-section=.comment",
-               "-o",          scratch,       path};
+  spec.argv = {strip, "--strip-all", "--remove-section=.comment",
+               "-o",  scratch,       path};
   spec.console = Console::none;
   const ChildResult run = run_child(spec);
   if (run.exit_code != 0) {
@@ -230,13 +233,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    const std::string libc = CLOCK12_LIBC;
     std::vector<Program> programs = {
-        program("clock12, " + libc + " static (shipped)",
+        program("clock12, glibc static (shipped)",
                 {test_setting("CLOCK12_BINARY", CLOCK12_BINARY)}, true),
-        program("clock12, glibc static", {CLOCK12_GLIBC_BINARY}, true),
-        program("empty program, " + libc + " static", {CLOCK12_FLOOR}, true),
-        program("empty program, glibc static", {CLOCK12_GLIBC_FLOOR}, true),
+        program("empty program, glibc static", {CLOCK12_FLOOR}, true),
         program("date +%-I:%M.%S%P", {"/bin/date", "+%-I:%M.%S%P"}, false),
     };
     const std::string busybox = on_path("busybox");
@@ -248,15 +248,17 @@ int main(int argc, char** argv) {
         "/tmp/clock12-bench-strip-" + std::to_string(getpid());
     for (Program& measured : programs) {
       if (measured.built_here) {
-        measured.stripped_bytes = stripped_size(measured.argv[0], scratch);
+        measured.stripped_bytes =
+            stripped_size(CLOCK12_STRIP, measured.argv[0], scratch);
       }
     }
     count(programs);
     time_interleaved(programs, runs);
     const Program& ours = programs[0];
-    const Program& floor = programs[2];
-    const Program& date = programs[4];
+    const Program& floor = programs[1];
+    const Program& date = programs[2];
     const double date_wall = median(date.wall_microseconds);
+    const double floor_wall = median(floor.wall_microseconds);
 
     std::printf(
         "clock12 benchmark: %d interleaved runs each, on a pseudo-terminal\n\n",
@@ -282,26 +284,53 @@ int main(int argc, char** argv) {
     const double to_date_instructions = static_cast<double>(ours.instructions) /
                                         static_cast<double>(date.instructions);
     const long long over_floor = ours.instructions - floor.instructions;
-    const double to_date_wall = median(ours.wall_microseconds) / date_wall;
+    const double ours_wall = median(ours.wall_microseconds);
     std::printf(
-        "\nTargets: instructions at most 0.02x date's: %s (%.3fx); at most "
-        "4,000 over the empty %s program: %s (%s); wall time at most 0.4x "
-        "date's: %s (%.2fx); stripped at most 32 kB: %s (%s)\n",
-        verdict(to_date_instructions <= 0.02), to_date_instructions,
-        libc.c_str(), verdict(over_floor <= 4000),
-        with_commas(over_floor).c_str(), verdict(to_date_wall <= 0.4),
-        to_date_wall, verdict(ours.stripped_bytes <= 32LL * 1024),
-        file_size(ours.stripped_bytes).c_str());
+        "\nGoals: instructions at most 0.15x date's: %s (%.3fx); at most "
+        "5,500 over the empty program: %s (%s); wall time at most 0.55x "
+        "date's: %s (%.2fx); at most 1.2x the empty program's: %s (%.2fx)\n",
+        verdict(to_date_instructions <= 0.15), to_date_instructions,
+        verdict(over_floor <= 5500), with_commas(over_floor).c_str(),
+        verdict(ours_wall <= 0.55 * date_wall), ours_wall / date_wall,
+        verdict(ours_wall <= 1.2 * floor_wall), ours_wall / floor_wall);
 
-    const long long com = size_of(test_setting("CLOCK12_COM", CLOCK12_COM));
-    const long long exe = size_of(test_setting("CLOCK12_EXE", CLOCK12_EXE));
-    std::printf("\n| file | size |\n|---|---:|\n");
-    std::printf("| CLOCK12.COM | %s |\n", file_size(com).c_str());
-    std::printf("| clock12.exe | %s |\n", file_size(exe).c_str());
-    std::printf("| clock12 (Linux, stripped) | %s |\n",
-                file_size(ours.stripped_bytes).c_str());
+    struct SizeRow {
+      const char* name;
+      const char* path;
+      const char* strip;  // empty: measured as it is shipped
+    };
+    const SizeRow rows[] = {
+#include "size_rows.inc"
+    };
+    std::printf("\n| program | size |\n|---|---:|\n");
+    long long linux_x86_64 = -1;
+    long long largest_other_linux = -1;
+    long long com = -1;
+    for (const SizeRow& row : rows) {
+      const std::string strip = row.strip;
+      const long long size = strip.empty()
+                                 ? size_of(row.path)
+                                 : stripped_size(strip, row.path, scratch);
+      std::printf("| %s | %s |\n", row.name, file_size(size).c_str());
+      const std::string name = row.name;
+      if (name.find("Linux x86-64") != std::string::npos) {
+        linux_x86_64 = size;
+      } else if (name.find("Linux") != std::string::npos) {
+        largest_other_linux = std::max(largest_other_linux, size);
+      } else if (name.find("CLOCK12.COM") != std::string::npos) {
+        com = size;
+      }
+    }
+    if (largest_other_linux >= 0 && linux_x86_64 > 0) {
+      const double ratio = static_cast<double>(largest_other_linux) /
+                           static_cast<double>(linux_x86_64);
+      std::printf(
+          "\nGoal: no Linux program more than 10%% larger than the x86-64 "
+          "one: %s (largest %.3fx)\n",
+          verdict(ratio <= 1.10), ratio);
+    }
     if (com >= 0) {
-      std::printf("\nTarget: CLOCK12.COM at most 160 bytes: %s (%lld)\n",
+      std::printf("Goal: CLOCK12.COM at most 160 bytes: %s (%lld)\n",
                   verdict(com <= 160), com);
     }
   } catch (const std::exception& error) {

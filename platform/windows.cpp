@@ -18,6 +18,22 @@ void append(char* line, DWORD& length, DWORD capacity, const char* text) {
 // A console program may still have no console (detached, or started by a
 // service), and a console write can fail. Saying so and failing beats a
 // silent success that showed nothing.
+[[noreturn]] void fail_console(const char* reason) {
+  char line[640];
+  DWORD length = 0;
+  append(line, length, sizeof line, "clock12: cannot write to the console: ");
+  append(line, length, sizeof line, reason);
+  append(line, length, sizeof line, "\r\n");
+  // Should standard error be gone as well, nothing is left to tell, and the
+  // return code still says it failed.
+  DWORD written = 0;
+  const BOOL reported = WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, length,
+                                  &written, nullptr);
+  static_cast<void>(reported);
+  ExitProcess(1);
+}
+
+// The system's own words for the error.
 [[noreturn]] void fail_console(DWORD error) {
   char reason[512];
   DWORD reason_length =
@@ -33,19 +49,7 @@ void append(char* line, DWORD& length, DWORD capacity, const char* text) {
   if (reason_length == 0) {
     wsprintfA(reason, "error %lu", error);
   }
-
-  char line[640];
-  DWORD length = 0;
-  append(line, length, sizeof line, "clock12: cannot write to the console: ");
-  append(line, length, sizeof line, reason);
-  append(line, length, sizeof line, "\r\n");
-  // Should standard error be gone as well, nothing is left to tell, and the
-  // return code still says it failed.
-  DWORD written = 0;
-  const BOOL reported = WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, length,
-                                  &written, nullptr);
-  static_cast<void>(reported);
-  ExitProcess(1);
+  fail_console(reason);
 }
 
 void open_console() {
@@ -54,7 +58,14 @@ void open_console() {
                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, 0, nullptr);
   if (console == INVALID_HANDLE_VALUE) {
-    fail_console(GetLastError());
+    const DWORD error = GetLastError();
+    // The system says only "Invalid handle" when there is no console to
+    // open at all (detached, or started by a service); GetConsoleCP fails
+    // exactly then.
+    if (GetConsoleCP() == 0) {
+      fail_console("no console");
+    }
+    fail_console(error);
   }
 }
 

@@ -4,7 +4,8 @@
 #
 # Every file is staged with fixed permissions and the fixed time EPOCH, and
 # packed in a fixed order with no owner names, so that the same sources give
-# the same bytes.
+# the same bytes whatever the umask, path, locale, zone, time or CPU count
+# of the build.
 cmake_minimum_required(VERSION 3.25)
 
 # run(COMMAND...): runs a command and stops the script, with what it
@@ -18,7 +19,8 @@ function(run)
 endfunction()
 
 # Copies SOURCE to STAGE/NAME, with line ends turned into CR LF for DOS and
-# Windows readers when CRLF is given.
+# Windows readers when CRLF is given; EXECUTABLE adds it to `programs`, which
+# settle_stage makes executable.
 function(stage source name)
   cmake_parse_arguments(PARSE_ARGV 2 arg "CRLF;EXECUTABLE" "" "")
   get_filename_component(folder "${STAGE}/${name}" DIRECTORY)
@@ -32,11 +34,7 @@ function(stage source name)
     file(COPY_FILE "${source}" "${STAGE}/${name}")
   endif()
   if(arg_EXECUTABLE)
-    file(CHMOD "${STAGE}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE
-      OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-  else()
-    file(CHMOD "${STAGE}/${name}" PERMISSIONS OWNER_READ OWNER_WRITE
-      GROUP_READ WORLD_READ)
+    set(programs ${programs} "${STAGE}/${name}" PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -51,13 +49,18 @@ function(stage_gzipped source name)
   run(gzip -9nf "${STAGE}/${name}")
 endfunction()
 
-# Folders 0755 and every time EPOCH, folders included.
+# Every entry a fixed mode, whatever the builder's umask: folders, the stage
+# itself included, and programs 0755, every other file 0644; and every time
+# EPOCH, folders included.
 function(settle_stage)
-  file(GLOB_RECURSE folders LIST_DIRECTORIES true "${STAGE}/*")
-  foreach(path IN LISTS folders)
-    if(IS_DIRECTORY "${path}")
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true "${STAGE}/*")
+  foreach(path IN LISTS entries ITEMS "${STAGE}")
+    if(IS_DIRECTORY "${path}" OR path IN_LIST programs)
       file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
         GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    else()
+      file(CHMOD "${path}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ
+        WORLD_READ)
     endif()
   endforeach()
   run(find "${STAGE}" -exec touch -h -d "@${EPOCH}" {} +)
@@ -72,6 +75,7 @@ function(zip_stage)
   run(${ZIP} -X -D -9 -q "${OUTPUT}" ${ARGN} WORKING_DIRECTORY "${STAGE}")
 endfunction()
 
+set(programs "")
 if(NOT PACKAGE STREQUAL "sums")
   file(REMOVE_RECURSE "${STAGE}")
   file(MAKE_DIRECTORY "${STAGE}")
@@ -79,7 +83,8 @@ endif()
 
 if(PACKAGE STREQUAL "deb")
   # -DCLOCK12= -DSTRIP= -DMAN_PAGE= -DCOPYRIGHT= -DCHANGELOG= -DOVERRIDES=
-  # -DCONTROL= (the control file, all but its Installed-Size filled in)
+  # -DDEB_ARCH= -DCONTROL= (the control file, all but its Installed-Size and
+  # Architecture filled in)
   stage("${CLOCK12}" usr/bin/clock12 EXECUTABLE)
   strip_program("${STAGE}/usr/bin/clock12")
   stage_gzipped("${MAN_PAGE}" usr/share/man/man1/clock12.1)
@@ -112,17 +117,17 @@ if(PACKAGE STREQUAL "deb")
 
 elseif(PACKAGE STREQUAL "tarball")
   # -DCLOCK12= -DSTRIP= -DMAN_PAGE= -DREADME= -DLICENSE= -DTOP= (the folder
-  # inside)
+  # inside); README is the users' one, for installing from the tarball
   stage("${CLOCK12}" ${TOP}/clock12 EXECUTABLE)
   strip_program("${STAGE}/${TOP}/clock12")
   stage("${MAN_PAGE}" ${TOP}/clock12.1)
-  stage("${README}" ${TOP}/README.md)
+  stage("${README}" ${TOP}/README)
   stage("${LICENSE}" ${TOP}/LICENSE)
   settle_stage()
   file(REMOVE "${OUTPUT}")
   run(tar --create --file "${OUTPUT}.tmp" --directory "${STAGE}" --format=gnu
     --owner=0 --group=0 --numeric-owner --mtime=@${EPOCH} --no-recursion
-    ${TOP} ${TOP}/LICENSE ${TOP}/README.md ${TOP}/clock12 ${TOP}/clock12.1)
+    ${TOP} ${TOP}/LICENSE ${TOP}/README ${TOP}/clock12 ${TOP}/clock12.1)
   run(gzip -9n "${OUTPUT}.tmp")
   file(RENAME "${OUTPUT}.tmp.gz" "${OUTPUT}")
 

@@ -1,24 +1,32 @@
-# From the host build, cross-builds clock12.exe (and, with tests on, the
-# report's tests) as a project of its own with the mingw-w64 toolchain.
-find_program(CLOCK12_MINGW_CXX x86_64-w64-mingw32-g++-posix)
-if(CLOCK12_MINGW_CXX)
-  include(ExternalProject)
-  set(CLOCK12_WINDOWS_DIR ${CMAKE_BINARY_DIR}/windows)
-  set(CLOCK12_EXE ${CLOCK12_WINDOWS_DIR}/clock12.exe)
-  set(CLOCK12_WINDOWS_REPORT_TESTS
-    ${CLOCK12_WINDOWS_DIR}/tests/clock12_report_tests.exe)
-  ExternalProject_Add(clock12_windows
-    SOURCE_DIR ${PROJECT_SOURCE_DIR}
-    BINARY_DIR ${CLOCK12_WINDOWS_DIR}
-    CMAKE_ARGS
-      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/targets/windows/mingw-w64.cmake
-      -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
-      -DBUILD_TESTING=${BUILD_TESTING}
-    BUILD_ALWAYS ON
-    INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${CLOCK12_EXE} ${CLOCK12_WINDOWS_REPORT_TESTS})
-elseif(CLOCK12_REQUIRE_TEST_TOOLS AND BUILD_TESTING)
-  message(FATAL_ERROR "x86_64-w64-mingw32-g++-posix not found")
-else()
-  message(STATUS "clock12.exe not built: x86_64-w64-mingw32-g++-posix not found")
-endif()
+# From the host build, cross-builds clock12.exe for 64-bit and 32-bit
+# Windows (and, with tests on, the report's tests) with mingw-w64. For each
+# machine in CLOCK12_WINDOWS_ARCHS it sets CLOCK12_EXE_<arch>,
+# CLOCK12_WINDOWS_REPORT_TESTS_<arch> and CLOCK12_PE_MACHINE_<arch> (the
+# machine in its PE header), and makes the target clock12_windows_<arch>.
+#   arch | triple | PE machine
+set(machines
+  "x64|x86_64-w64-mingw32|0x8664"
+  "x86|i686-w64-mingw32|0x14c")
+set(CLOCK12_WINDOWS_ARCHS "")
+set(missing "")
+foreach(row IN LISTS machines)
+  string(REPLACE "|" ";" machine "${row}")
+  list(GET machine 0 arch)
+  list(GET machine 1 triple)
+  list(GET machine 2 CLOCK12_PE_MACHINE_${arch})
+  find_program(CLOCK12_MINGW_CXX_${arch} ${triple}-g++-posix)
+  if(NOT CLOCK12_MINGW_CXX_${arch})
+    list(APPEND missing ${triple}-g++-posix)
+    continue()
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/windows-${arch})
+  set(CLOCK12_EXE_${arch} ${dir}/clock12.exe)
+  set(CLOCK12_WINDOWS_REPORT_TESTS_${arch}
+    ${dir}/tests/clock12_report_tests.exe)
+  clock12_cross_build(clock12_windows_${arch}
+    ${PROJECT_SOURCE_DIR}/targets/windows/mingw-w64-${arch}.cmake ${dir}
+    ${BUILD_TESTING} ${CLOCK12_EXE_${arch}}
+    ${CLOCK12_WINDOWS_REPORT_TESTS_${arch}})
+  list(APPEND CLOCK12_WINDOWS_ARCHS ${arch})
+endforeach()
+clock12_report_missing("clock12.exe for these machines" "${missing}")

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/twelve_hour.h"
 
 namespace {
 
@@ -498,16 +499,19 @@ TEST_P(Clock12ComOn8086, ShowsTheTimeWithOneClockCallAndEndsWithZero) {
   RecordProperty("stack_bytes", run.deepest_stack);
 }
 
-INSTANTIATE_TEST_SUITE_P(TellingTimes, Clock12ComOn8086,
-                         testing::Values(TimeCase{0, 0, 0, 0, "12:00.00am"},
-                                         TimeCase{0, 5, 7, 99, "12:05.07am"},
-                                         TimeCase{9, 5, 7, 50, "9:05.07am"},
-                                         TimeCase{10, 20, 30, 1, "10:20.30am"},
-                                         TimeCase{11, 59, 59, 99, "11:59.59am"},
-                                         TimeCase{12, 0, 0, 0, "12:00.00pm"},
-                                         TimeCase{13, 30, 45, 12, "1:30.45pm"},
-                                         TimeCase{21, 5, 7, 0, "9:05.07pm"},
-                                         TimeCase{23, 59, 59, 99,
-                                                  "11:59.59pm"}));
+INSTANTIATE_TEST_SUITE_P(
+    TellingTimes, Clock12ComOn8086,
+    testing::Values(TimeCase{0, 0, 0, 0, "12:00.00am"},
+                    TimeCase{0, 5, 7, 99, "12:05.07am"},
+                    TimeCase{9, 5, 7, 50, "9:05.07am"},
+                    TimeCase{10, 20, 30, 1, "10:20.30am"},
+                    TimeCase{11, 59, 59, 99, "11:59.59am"},
+                    TimeCase{12, 0, 0, 0, "12:00.00pm"},
+                    TimeCase{13, 30, 45, 12, "1:30.45pm"},
+                    TimeCase{21, 5, 7, 0, "9:05.07pm"},
+                    TimeCase{23, 59, 59, 99, "11:59.59pm"}),
+    [](const testing::TestParamInfo<TimeCase>& param_info) {
+      return shows_name(param_info.param.shown);
+    });
 
 }  // namespace

@@ -150,21 +150,21 @@ TEST_P(Clock12Com, ShowsTheTimeAndLeavesTheCursorAfterIt) {
 INSTANTIATE_TEST_SUITE_P(
     TellingTimes, Clock12Com,
     testing::Values(
-        DosCase{"midnight", "00:00:00", "", false},
-        DosCase{"midnight_hour", "00:30:30", "", false},
-        DosCase{"single_digits", "09:05:07", "", false},
-        DosCase{"before_noon", "11:59:58", "", false},
-        DosCase{"noon", "12:00:01", "", false},
-        DosCase{"afternoon", "13:30:45", "", false},
-        DosCase{"evening", "21:05:07", "", false},
-        DosCase{"last_second", "23:59:59", "", false},
-        DosCase{"redirected", "10:20:30", "", true},
-        DosCase{"arguments", "21:05:07", " /? -h hello 12:00 %1", false},
-        DosCase{"long_arguments", "21:05:07",
+        DosCase{"Midnight", "00:00:00", "", false},
+        DosCase{"MidnightHour", "00:30:30", "", false},
+        DosCase{"SingleDigits", "09:05:07", "", false},
+        DosCase{"BeforeNoon", "11:59:58", "", false},
+        DosCase{"Noon", "12:00:01", "", false},
+        DosCase{"Afternoon", "13:30:45", "", false},
+        DosCase{"Evening", "21:05:07", "", false},
+        DosCase{"LastSecond", "23:59:59", "", false},
+        DosCase{"Redirected", "10:20:30", "", true},
+        DosCase{"Arguments", "21:05:07", " /? -h hello 12:00 %1", false},
+        DosCase{"LongArguments", "21:05:07",
                 " aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
                 "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
                 false},
-        DosCase{"arguments_redirected", "13:30:45", " one two", true}),
+        DosCase{"ArgumentsRedirected", "13:30:45", " one two", true}),
     [](const testing::TestParamInfo<DosCase>& param_info) {
       return std::string(param_info.param.name);
     });

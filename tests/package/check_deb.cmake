@@ -1,10 +1,11 @@
 # The Debian package: its fields, its files, lintian, and the end-to-end
 # tests on the clock12 that dpkg -x unpacks from it.
-#   -DDEB= -DROOT= -DPOSIX_TESTS= -DVERSION= -DMAINTAINER= [-DLINTIAN=]
+#   -DDEB= -DDEB_ARCH= -DROOT= -DPOSIX_TESTS= -DVERSION= -DMAINTAINER=
+#   [-DLINTIAN=]
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 foreach(check
-    "Package=clock12" "Version=${VERSION}" "Architecture=amd64"
+    "Package=clock12" "Version=${VERSION}" "Architecture=${DEB_ARCH}"
     "Maintainer=${MAINTAINER}" "Section=utils" "Priority=optional")
   string(REPLACE "=" ";" parts "${check}")
   list(GET parts 0 field)

@@ -207,22 +207,25 @@ struct ZoneSetting {
   std::string working_directory;
   // Files mounted over /etc/localtime for both programs alone.
   std::string localtime;
+  // What glibc makes of it changed within 2.36's stable updates, so only a
+  // clock12 linked against the system's own glibc must agree with date.
+  bool differs_between_glibc_updates = false;
 };
 
 ZoneSetting zone_setting(std::string group, const std::string& zone,
                          const std::string& tzdir = "") {
   ZoneSetting setting;
   setting.group = std::move(group);
-  setting.label = "TZ=" + (zone.size() > 60 ? zone.substr(0, 20) + "... (" +
-                                                  std::to_string(zone.size()) +
-                                                  " bytes)"
-                                            : zone);
+  setting.label =
+      "TZ=" + (zone.size() > 60 ? zone.substr(0, 20) + "... (" +
+                                      std::to_string(zone.size()) + " bytes)"
+                                : zone);
   setting.environment = {"TZ=" + zone, "TZDIR"};
   if (!tzdir.empty()) {
-    setting.label += " TZDIR=" + (tzdir.size() > 60
-                                      ? "... (" + std::to_string(tzdir.size()) +
-                                            " bytes)"
-                                      : tzdir);
+    setting.label +=
+        " TZDIR=" + (tzdir.size() > 60
+                         ? "... (" + std::to_string(tzdir.size()) + " bytes)"
+                         : tzdir);
     setting.environment.back() = "TZDIR=" + tzdir;
   }
   return setting;
@@ -337,8 +340,8 @@ const char* const posix_rules[] = {
     // Invalid or odd: out of range, malformed, empty, or a name only.
     "XYZ-30", "XYZ-5:75", "XYZ+25:00", "<>-5", "<A>-1", "AB-1", "EST", "E5",
     "-5", "5", "EST5EDT,", "EST5EDT,M3.2.0", "EST5EDT,M3.6.0,M11.1.0",
-    "EST5EDT,J0,J400", "EST5EDT,M13.1.0,M11.1.0", "EST 5", "\xff\xfe-3",
-    "%s%n", "", ":", "::", "/",
+    "EST5EDT,J0,J400", "EST5EDT,M13.1.0,M11.1.0", "EST 5", "\xff\xfe-3", "%s%n",
+    "", ":", "::", "/",
     // Paths and names that are not zones, or reach them oddly.
     "/etc/passwd", "/dev/null", "/nonexistent/zone", "/usr/share/zoneinfo",
     "/usr/share/zoneinfo/Asia/Tokyo", ":/usr/share/zoneinfo/Asia/Tokyo",
@@ -429,15 +432,20 @@ std::vector<ZoneSetting> zone_settings(const ScratchDirectory& scratch) {
   std::filesystem::create_directories(crafted);
   for (const auto& [name, bytes] : crafted_zone_files()) {
     scratch.write_file("crafted/" + name, bytes);
-    settings.push_back(zone_setting("crafted zone files", (crafted / name).string()));
-    settings.push_back(
-        zone_setting("crafted zone files", ":" + (crafted / name).string()));
+    const std::string path = (crafted / name).string();
+    std::vector<ZoneSetting> forms = {
+        zone_setting("crafted zone files", path),
+        zone_setting("crafted zone files", ":" + path)};
     if (can_mount_privately()) {
       ZoneSetting system = zone_setting("crafted zone files", "");
       system.label = "/etc/localtime: " + name;
       system.environment = {"TZ", "TZDIR"};
-      system.localtime = (crafted / name).string();
-      settings.push_back(system);
+      system.localtime = path;
+      forms.push_back(system);
+    }
+    for (ZoneSetting& form : forms) {
+      form.differs_between_glibc_updates = name == "bad_footer";
+      settings.push_back(form);
     }
   }
   if (can_mount_privately()) {
@@ -497,12 +505,22 @@ std::string disagreement(const ZoneSetting& setting) {
 
 TEST_F(Clock12, ShowsWhatDateShowsInEveryZoneSetting) {
   ScratchDirectory scratch;
-  const std::vector<ZoneSetting> settings = zone_settings(scratch);
+  std::vector<ZoneSetting> settings = zone_settings(scratch);
+  // Debian's cross C libraries lag the system's by some stable updates.
+  if (CLOCK12_BINARY_SYSTEM_GLIBC == 0) {
+    std::erase_if(settings, [](const ZoneSetting& setting) {
+      if (setting.differs_between_glibc_updates) {
+        std::printf("left out: %s, which this glibc release reads otherwise\n",
+                    setting.label.c_str());
+      }
+      return setting.differs_between_glibc_updates;
+    });
+  }
   std::vector<std::string> results(settings.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
-  const unsigned parallel = std::clamp(std::thread::hardware_concurrency(), 1U,
-                                       16U);
+  const unsigned parallel =
+      std::clamp(std::thread::hardware_concurrency(), 1U, 16U);
   for (unsigned i = 0; i < parallel; ++i) {
     workers.emplace_back([&] {
       for (std::size_t k = next++; k < settings.size(); k = next++) {
@@ -625,13 +643,13 @@ TEST_F(Clock12, IsAStaticExecutableForItsMachine) {
 // clock12 writes nothing into it and never waits on it; whatever standard
 // error is, it ends with return code 1 and no signal.
 enum class DevTty {
-  terminal,             // the test's pseudo-terminal
-  none,                 // no controlling terminal at all
-  regular_file,         // these are mounted over /dev/tty
+  terminal,      // the test's pseudo-terminal
+  none,          // no controlling terminal at all
+  regular_file,  // these are mounted over /dev/tty
   null_device,
   fifo_without_reader,
   fifo_with_reader,
-  folder,               // these replace the whole of /dev
+  folder,  // these replace the whole of /dev
   missing,
 };
 
@@ -731,35 +749,75 @@ const char* const not_a_terminal = "/dev/tty is not a terminal";
 INSTANTIATE_TEST_SUITE_P(
     Cases, Clock12Refusal,
     testing::Values(
-        RefusalCase{"RegularFile", DevTty::regular_file, Stream::captured,
-                    Stream::captured, {}, not_a_terminal},
-        RefusalCase{"NullDevice", DevTty::null_device, Stream::captured,
-                    Stream::captured, {}, not_a_terminal},
-        RefusalCase{"FifoWithoutReader", DevTty::fifo_without_reader,
-                    Stream::captured, Stream::captured, {}, not_a_terminal},
-        RefusalCase{"FifoWithReader", DevTty::fifo_with_reader,
-                    Stream::captured, Stream::captured, {}, not_a_terminal},
-        RefusalCase{"Folder", DevTty::folder, Stream::captured,
-                    Stream::captured, {}, not_a_terminal},
-        RefusalCase{"Missing", DevTty::missing, Stream::captured,
-                    Stream::captured, {},
+        RefusalCase{"RegularFile",
+                    DevTty::regular_file,
+                    Stream::captured,
+                    Stream::captured,
+                    {},
+                    not_a_terminal},
+        RefusalCase{"NullDevice",
+                    DevTty::null_device,
+                    Stream::captured,
+                    Stream::captured,
+                    {},
+                    not_a_terminal},
+        RefusalCase{"FifoWithoutReader",
+                    DevTty::fifo_without_reader,
+                    Stream::captured,
+                    Stream::captured,
+                    {},
+                    not_a_terminal},
+        RefusalCase{"FifoWithReader",
+                    DevTty::fifo_with_reader,
+                    Stream::captured,
+                    Stream::captured,
+                    {},
+                    not_a_terminal},
+        RefusalCase{"Folder",
+                    DevTty::folder,
+                    Stream::captured,
+                    Stream::captured,
+                    {},
+                    not_a_terminal},
+        RefusalCase{"Missing",
+                    DevTty::missing,
+                    Stream::captured,
+                    Stream::captured,
+                    {},
                     "/dev/tty: No such file or directory"},
         // With standard error closed, what /dev/tty opens as takes its
         // number, 2; the error line must not go into it.
-        RefusalCase{"RegularFileWithStandardErrorClosed", DevTty::regular_file,
-                    Stream::captured, Stream::closed, {}, nullptr},
+        RefusalCase{"RegularFileWithStandardErrorClosed",
+                    DevTty::regular_file,
+                    Stream::captured,
+                    Stream::closed,
+                    {},
+                    nullptr},
         RefusalCase{"FifoWithReaderWithStandardErrorClosed",
-                    DevTty::fifo_with_reader, Stream::captured,
-                    Stream::closed, {}, nullptr},
+                    DevTty::fifo_with_reader,
+                    Stream::captured,
+                    Stream::closed,
+                    {},
+                    nullptr},
         // Standard error that cannot take the line.
-        RefusalCase{"StandardErrorPipeWithoutReader", DevTty::none,
-                    Stream::captured, Stream::broken_pipe, {}, nullptr},
-        RefusalCase{"StandardErrorFileAtSizeLimit", DevTty::none,
-                    Stream::captured, Stream::captured,
-                    {{RLIMIT_FSIZE, 0}}, nullptr},
+        RefusalCase{"StandardErrorPipeWithoutReader",
+                    DevTty::none,
+                    Stream::captured,
+                    Stream::broken_pipe,
+                    {},
+                    nullptr},
+        RefusalCase{"StandardErrorFileAtSizeLimit",
+                    DevTty::none,
+                    Stream::captured,
+                    Stream::captured,
+                    {{RLIMIT_FSIZE, 0}},
+                    nullptr},
         // The console opens as descriptor 1, and nothing above 2 is free.
-        RefusalCase{"NoDescriptorAboveTwo", DevTty::terminal, Stream::closed,
-                    Stream::captured, {{RLIMIT_NOFILE, 2}},
+        RefusalCase{"NoDescriptorAboveTwo",
+                    DevTty::terminal,
+                    Stream::closed,
+                    Stream::captured,
+                    {{RLIMIT_NOFILE, 2}},
                     "no file descriptor above 2 is free"}),
     [](const testing::TestParamInfo<RefusalCase>& param_info) {
       return std::string(param_info.param.name);
@@ -838,8 +896,8 @@ class Clock12ConsoleFault : public Clock12,
 
 TEST_P(Clock12ConsoleFault, StopsAtTheFailedWriteAndSaysWhy) {
   const FaultCase& c = GetParam();
-  const TimedRun run = run_showing(21 * 3600 + 5 * 60 + 7, {}, c.fault,
-                                   c.standard_error);
+  const TimedRun run =
+      run_showing(21 * 3600 + 5 * 60 + 7, {}, c.fault, c.standard_error);
   ASSERT_FALSE(run.result.timed_out);
   ASSERT_EQ(run.allowed.front(), "9:05.07pm");
   if (c.terminal == nullptr) {
@@ -863,28 +921,42 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, Clock12ConsoleFault,
     testing::Values(
         // Interrupted writes are retried, and the text arrives whole.
-        FaultCase{
-            "Interrupted", {Kind::interrupt, 0, 0}, Stream::captured, nullptr, 0},
+        FaultCase{"Interrupted",
+                  {Kind::interrupt, 0, 0},
+                  Stream::captured,
+                  nullptr,
+                  0},
         // A terminal gone before the first character, or part way.
-        FaultCase{"HungUpAtOnce", {Kind::fail, 0, EIO}, Stream::captured, "",
+        FaultCase{
+            "HungUpAtOnce", {Kind::fail, 0, EIO}, Stream::captured, "", EIO},
+        FaultCase{"HungUpAfterHour",
+                  {Kind::fail, 4, EIO},
+                  Stream::captured,
+                  "9:05",
                   EIO},
-        FaultCase{"HungUpAfterHour", {Kind::fail, 4, EIO}, Stream::captured,
-                  "9:05", EIO},
-        FaultCase{"HungUpAtLastLetter", {Kind::fail, 8, EIO}, Stream::captured,
-                  "9:05.07p", EIO},
-        FaultCase{"NoSpace", {Kind::fail, 2, ENOSPC}, Stream::captured, "9:",
-                  ENOSPC},
+        FaultCase{"HungUpAtLastLetter",
+                  {Kind::fail, 8, EIO},
+                  Stream::captured,
+                  "9:05.07p",
+                  EIO},
+        FaultCase{
+            "NoSpace", {Kind::fail, 2, ENOSPC}, Stream::captured, "9:", ENOSPC},
         // A write that makes no progress is a failure too, not a retry.
-        FaultCase{"NoProgress", {Kind::no_progress, 3, 0}, Stream::captured,
-                  "9:0", EIO},
+        FaultCase{"NoProgress",
+                  {Kind::no_progress, 3, 0},
+                  Stream::captured,
+                  "9:0",
+                  EIO},
         // Standard error on the same terminal: the line starts on a line of
         // its own once part of the time is there, and only then.
-        FaultCase{"ErrorOnTheTerminalAfterHour", {Kind::fail, 4, EIO},
+        FaultCase{"ErrorOnTheTerminalAfterHour",
+                  {Kind::fail, 4, EIO},
                   Stream::terminal,
                   "9:05\r\nclock12: cannot write to the console: "
                   "Input/output error\r\n",
                   EIO},
-        FaultCase{"ErrorOnTheTerminalAtOnce", {Kind::fail, 0, EIO},
+        FaultCase{"ErrorOnTheTerminalAtOnce",
+                  {Kind::fail, 0, EIO},
                   Stream::terminal,
                   "clock12: cannot write to the console: "
                   "Input/output error\r\n",

@@ -36,7 +36,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DecimalCase{9, "9"}, DecimalCase{10, "10"},
                     DecimalCase{12, "12"}, DecimalCase{59, "59"},
                     DecimalCase{99, "99"}, DecimalCase{100, "100"},
-                    DecimalCase{200, "200"}, DecimalCase{255, "255"}));
+                    DecimalCase{200, "200"}, DecimalCase{255, "255"}),
+    [](const testing::TestParamInfo<DecimalCase>& param_info) {
+      return "Value" + std::to_string(param_info.param.value);
+    });
 
 TEST(WriteDecimalAllValues, MatchesStandardLibraryForEveryByte) {
   for (int value = 0; value <= 255; ++value) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/report/fake_platform.h"
+#include "tests/support/twelve_hour.h"
 
 namespace {
 
@@ -61,7 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{at(13, 30, 45), "1:30.45pm"},
         TimeCase{at(21, 5, 7), "9:05.07pm"},
         TimeCase{at(22, 10, 10), "10:10.10pm"},
-        TimeCase{at(23, 59, 59), "11:59.59pm"}));
+        TimeCase{at(23, 59, 59), "11:59.59pm"}),
+    [](const testing::TestParamInfo<TimeCase>& param_info) {
+      return shows_name(param_info.param.shown);
+    });
 
 TEST(ReportTimeHundredths, NeverChangeTheText) {
   for (int hundredths = 0; hundredths <= 99; ++hundredths) {

@@ -297,9 +297,8 @@ bool can_mount_privately() {
   static const bool can = [] {
     const pid_t pid = fork();
     if (pid == 0) {
-      _exit(private_mount_namespace() &&
-                    mount("/dev/null", "/dev/tty", nullptr, MS_BIND,
-                          nullptr) == 0
+      _exit(private_mount_namespace() && mount("/dev/null", "/dev/tty", nullptr,
+                                               MS_BIND, nullptr) == 0
                 ? 0
                 : 1);
     }

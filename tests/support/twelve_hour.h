@@ -17,4 +17,14 @@ inline std::string twelve_hour(int second_of_day) {
   return text;
 }
 
+// A test name for a case that shows `text`, such as "Shows9_05_07pm": stable,
+// and readable in ctest's list.
+inline std::string shows_name(const std::string& text) {
+  std::string name = "Shows";
+  for (const char letter : text) {
+    name += letter == ':' || letter == '.' ? '_' : letter;
+  }
+  return name;
+}
+
 #endif

@@ -2,7 +2,9 @@
 // console, and with no terminal, where it has none.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <ctime>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -61,8 +63,12 @@ class Clock12Exe : public testing::Test {
 
   static std::vector<std::string> wine_environment() {
     const std::string home = CLOCK12_WINE_HOME;
-    return {"HOME=" + home, "WINEPREFIX=" + home + "/prefix", "WINEDEBUG=-all",
-            "DISPLAY", "WAYLAND_DISPLAY"};
+    return {"HOME=" + home,
+            "WINEPREFIX=" + home + "/prefix",
+            std::string("WINEARCH=") + CLOCK12_WINEARCH,
+            "WINEDEBUG=-all",
+            "DISPLAY",
+            "WAYLAND_DISPLAY"};
   }
 
   // Standard output goes to a file; standard error stays on the terminal,
@@ -111,11 +117,11 @@ TEST_P(Clock12ExeOnConsole, ShowsTheCurrentTimeOnTheConsoleOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Clock12ExeOnConsole,
-    testing::Values(ArgumentCase{"none", {}}, ArgumentCase{"one_empty", {""}},
-                    ArgumentCase{"options", {"/?", "--help", "-v"}},
-                    ArgumentCase{"many", std::vector<std::string>(200, "x")},
-                    ArgumentCase{"long", {std::string(10000, 'x')}},
-                    ArgumentCase{"not_utf8", {"\xff\xfe\xc3"}}),
+    testing::Values(ArgumentCase{"None", {}}, ArgumentCase{"OneEmpty", {""}},
+                    ArgumentCase{"Options", {"/?", "--help", "-v"}},
+                    ArgumentCase{"Many", std::vector<std::string>(200, "x")},
+                    ArgumentCase{"Long", {std::string(10000, 'x')}},
+                    ArgumentCase{"NotUtf8", {"\xff\xfe\xc3"}}),
     [](const testing::TestParamInfo<ArgumentCase>& param_info) {
       return std::string(param_info.param.name);
     });
@@ -128,11 +134,27 @@ TEST_F(Clock12Exe, WithNoConsoleSaysSoAndReturnsOne) {
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.standard_output, "");
-  // One line, the reason in the system's words.
-  EXPECT_TRUE(std::regex_match(
-      run.standard_error,
-      std::regex("clock12: cannot write to the console: [^\r\n]+\r\n")))
-      << run.standard_error;
+  EXPECT_EQ(run.standard_error,
+            "clock12: cannot write to the console: no console\r\n");
+}
+
+// Built for the machine it is shipped for: the PE header's machine field.
+TEST_F(Clock12Exe, IsAWindowsProgramForItsMachine) {
+  std::ifstream in(test_setting("CLOCK12_EXE", CLOCK12_EXE), std::ios::binary);
+  std::array<unsigned char, 0x40> dos_header{};
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(dos_header.data()),
+                      static_cast<std::streamsize>(dos_header.size())));
+  ASSERT_EQ(dos_header[0], 'M');
+  ASSERT_EQ(dos_header[1], 'Z');
+  const unsigned pe_offset = dos_header[0x3c] | (dos_header[0x3d] << 8U) |
+                             (dos_header[0x3e] << 16U) |
+                             (dos_header[0x3f] << 24U);
+  std::array<unsigned char, 6> pe{};
+  in.seekg(pe_offset);
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(pe.data()), 6));
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(pe.data()), 4),
+            std::string("PE\0\0", 4));
+  EXPECT_EQ(pe[4] | (pe[5] << 8U), CLOCK12_EXE_MACHINE);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+# clock12_cross_build(NAME TOOLCHAIN BINARY_DIR TESTING BYPRODUCT...): from
+# the host build, builds the project again for another machine, as a project
+# of its own in BINARY_DIR with that machine's toolchain file, on every build
+# of the host's. TESTING says whether it builds its tests (the report's, for
+# Windows, which the host runs under wine).
+include(ExternalProject)
+function(clock12_cross_build name toolchain dir testing)
+  ExternalProject_Add(${name}
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${dir}
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${toolchain}
+      -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+      -DBUILD_TESTING=${testing}
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS ${ARGN})
+endfunction()
+
+# Says in one line which machines a build leaves out for want of their cross
+# compilers; in CI, where every one is required, it fails instead.
+function(clock12_report_missing what missing)
+  if(NOT missing)
+    return()
+  endif()
+  if(CLOCK12_REQUIRE_TEST_TOOLS)
+    message(FATAL_ERROR "${what} cannot be built: not found: ${missing}")
+  endif()
+  message(STATUS "${what} left out, their cross compilers not found: ${missing}")
+endfunction()

@@ -1,0 +1,11 @@
+# Cross-compiling for Windows with Debian's mingw-w64 (posix threads); the
+# toolchain file of each machine names CLOCK12_MINGW_TRIPLE and includes this.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_C_COMPILER ${CLOCK12_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${CLOCK12_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${CLOCK12_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${CLOCK12_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

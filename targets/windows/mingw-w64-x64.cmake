@@ -1,0 +1,4 @@
+# Cross-compiling for 64-bit Windows (x64).
+set(CLOCK12_MINGW_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

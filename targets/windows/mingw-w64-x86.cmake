@@ -1,0 +1,4 @@
+# Cross-compiling for 32-bit Windows (x86).
+set(CLOCK12_MINGW_TRIPLE i686-w64-mingw32)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)
