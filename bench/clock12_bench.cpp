@@ -74,7 +74,7 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // From fork to reaped, in microseconds.
-  double time_run(const std::vector<char*>& argv) {
+  double time_run(const std::vector<char*>& argv) const {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -124,6 +124,7 @@ void count(std::vector<Program>& programs) {
 void time_interleaved(std::vector<Program>& programs, int runs) {
   Terminal terminal;
   std::vector<std::vector<char*>> argvs;
+  argvs.reserve(programs.size());
   for (Program& program : programs) {
     argvs.push_back(pointers_to(program.argv));
   }
@@ -224,12 +225,14 @@ int main(int argc, char** argv) {
                  ? static_cast<int>(value)
                  : 0;
     } else {
-      std::fprintf(stderr, "usage: clock12_bench [--runs N]\n");
+      static_cast<void>(
+          std::fputs("usage: clock12_bench [--runs N]\n", stderr));
       return 2;
     }
   }
   if (runs < 1) {
-    std::fprintf(stderr, "clock12_bench: --runs takes 1 to 100000\n");
+    static_cast<void>(
+        std::fputs("clock12_bench: --runs takes 1 to 100000\n", stderr));
     return 2;
   }
   try {
@@ -334,7 +337,8 @@ int main(int argc, char** argv) {
                   verdict(com <= 160), com);
     }
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "clock12_bench: %s\n", error.what());
+    static_cast<void>(
+        std::fprintf(stderr, "clock12_bench: %s\n", error.what()));
     return 1;
   }
   return 0;

@@ -85,7 +85,7 @@ void write_console_char(char character) {
     open_console();
   }
   DWORD written = 0;
-  if (!WriteFile(console, &character, 1, &written, nullptr)) {
+  if (WriteFile(console, &character, 1, &written, nullptr) == FALSE) {
     fail_console(GetLastError());
   }
   if (written != 1) {

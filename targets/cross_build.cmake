@@ -12,6 +12,7 @@ function(clock12_cross_build name toolchain dir testing)
       -DCMAKE_TOOLCHAIN_FILE=${toolchain}
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DBUILD_TESTING=${testing}
+      -DCMAKE_EXPORT_COMPILE_COMMANDS=${CMAKE_EXPORT_COMPILE_COMMANDS}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
     BUILD_BYPRODUCTS ${ARGN})

@@ -122,10 +122,12 @@ TEST_P(Clock12Com, ShowsTheTimeAndLeavesTheCursorAfterIt) {
 
   // The DOS clock ticks 18.2 times a second from a start rounded to a tick,
   // so the reading is the set second or one either side of it.
-  int hour = 0;
-  int minute = 0;
-  int second = 0;
-  ASSERT_EQ(std::sscanf(c.time, "%d:%d:%d", &hour, &minute, &second), 3);
+  // "HH:MM:SS"
+  const std::string set_time = c.time;
+  ASSERT_EQ(set_time.size(), 8U);
+  const int hour = std::stoi(set_time.substr(0, 2));
+  const int minute = std::stoi(set_time.substr(3, 2));
+  const int second = std::stoi(set_time.substr(6, 2));
   const int set = hour * 3600 + minute * 60 + second;
   const std::string before = twelve_hour((set + 86399) % 86400);
   const std::string exact = twelve_hour(set);

@@ -75,8 +75,9 @@ std::string zone_showing(int second_of_day, std::time_t utc) {
   offset = ((offset % 86400) + 86400 + 43200) % 86400 - 43200;
   const int size = offset < 0 ? -offset : offset;
   char zone[32];
-  std::snprintf(zone, sizeof zone, "<CLK>%c%02d:%02d:%02d",
-                offset < 0 ? '-' : '+', size / 3600, size / 60 % 60, size % 60);
+  static_cast<void>(std::snprintf(zone, sizeof zone, "<CLK>%c%02d:%02d:%02d",
+                                  offset < 0 ? '-' : '+', size / 3600,
+                                  size / 60 % 60, size % 60));
   return zone;
 }
 
@@ -124,12 +125,7 @@ TimedRun run_showing(int second_of_day,
 }
 
 bool one_of(const std::string& text, const std::vector<std::string>& allowed) {
-  for (const std::string& candidate : allowed) {
-    if (text == candidate) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::find(allowed, text) != allowed.end();
 }
 
 std::string listed(const std::vector<std::string>& texts) {
@@ -495,10 +491,13 @@ std::string disagreement(const ZoneSetting& setting) {
         (run.terminal == before || run.terminal == after)) {
       return "";
     }
-    last = "clock12 showed \"" + run.terminal + "\" (return code " +
-           std::to_string(run.exit_code) + ", signal " +
-           std::to_string(run.signal) + ", error \"" + run.standard_error +
-           "\"); date showed \"" + before + "\" then \"" + after + "\"";
+    last = "clock12 showed \"";
+    last += run.terminal;
+    last += "\" (return code " + std::to_string(run.exit_code);
+    last += ", signal " + std::to_string(run.signal);
+    last += ", error \"" + run.standard_error;
+    last += "\"); date showed \"" + before;
+    last += "\" then \"" + after + "\"";
   }
   return last;
 }
@@ -567,6 +566,7 @@ TEST_P(Clock12Arguments, ChangeNothing) {
 
 std::vector<std::string> many_arguments() {
   std::vector<std::string> args;
+  args.reserve(500);
   for (int i = 0; i < 500; ++i) {
     args.push_back("arg" + std::to_string(i));
   }

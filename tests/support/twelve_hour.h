@@ -11,9 +11,9 @@ inline std::string twelve_hour(int second_of_day) {
   const int hour = second_of_day / 3600;
   const int shown = hour % 12 == 0 ? 12 : hour % 12;
   char text[16];
-  std::snprintf(text, sizeof text, "%d:%02d.%02d%s", shown,
-                second_of_day / 60 % 60, second_of_day % 60,
-                hour < 12 ? "am" : "pm");
+  static_cast<void>(std::snprintf(text, sizeof text, "%d:%02d.%02d%s", shown,
+                                  second_of_day / 60 % 60, second_of_day % 60,
+                                  hour < 12 ? "am" : "pm"));
   return text;
 }
 
