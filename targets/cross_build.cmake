@@ -1,10 +1,12 @@
-# clock12_cross_build(NAME TOOLCHAIN BINARY_DIR TESTING BYPRODUCT...): from
-# the host build, builds the project again for another machine, as a project
-# of its own in BINARY_DIR with that machine's toolchain file, on every build
-# of the host's. TESTING says whether it builds its tests (the report's, for
-# Windows, which the host runs under wine).
+# clock12_cross_build(NAME TOOLCHAIN BINARY_DIR TESTING [CMAKE_ARGS...]
+#   BYPRODUCTS...): from the host build, builds the project again for
+# another machine, as a project of its own in BINARY_DIR with that
+# machine's toolchain file, on every build of the host's. TESTING says
+# whether it builds its tests (the report's, for Windows, which the host
+# runs under wine); CMAKE_ARGS are more settings for its configure.
 include(ExternalProject)
 function(clock12_cross_build name toolchain dir testing)
+  cmake_parse_arguments(PARSE_ARGV 4 arg "" "" "CMAKE_ARGS;BYPRODUCTS")
   ExternalProject_Add(${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
@@ -13,19 +15,22 @@ function(clock12_cross_build name toolchain dir testing)
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DBUILD_TESTING=${testing}
       -DCMAKE_EXPORT_COMPILE_COMMANDS=${CMAKE_EXPORT_COMPILE_COMMANDS}
+      ${arg_CMAKE_ARGS}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${ARGN})
+    BUILD_BYPRODUCTS ${arg_BYPRODUCTS})
 endfunction()
 
 # Says in one line which machines a build leaves out for want of their cross
-# compilers; in CI, where every one is required, it fails instead.
+# compilers or C libraries; in CI, where every one is required, it fails
+# instead.
 function(clock12_report_missing what missing)
   if(NOT missing)
     return()
   endif()
+  list(JOIN missing ", " missing)
   if(CLOCK12_REQUIRE_TEST_TOOLS)
     message(FATAL_ERROR "${what} cannot be built: not found: ${missing}")
   endif()
-  message(STATUS "${what} left out, their cross compilers not found: ${missing}")
+  message(STATUS "${what} left out, not found: ${missing}")
 endfunction()

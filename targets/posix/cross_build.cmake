@@ -1,38 +1,88 @@
-# From the host build, cross-builds clock12 for the other Linux machines with
-# Debian's cross compilers, each linked as the x86-64 program is. For each
-# machine in CLOCK12_CROSS_ARCHS it sets CLOCK12_CROSS_BINARY_<arch>, its
-# _STRIP, and what packages and tests need to know of it: _NAME (Debian's
-# name for the machine), _TARBALL (the tarball's), _MACHINE and _CLASS (its
-# ELF header) and _EMULATOR (qemu-user, or empty where this kernel runs it).
-#   arch | triple | Debian | tarball | ELF machine | ELF class | emulator
-set(machines
-  "aarch64|aarch64-linux-gnu|arm64|aarch64|EM_AARCH64|ELFCLASS64|qemu-aarch64-static"
-  "armhf|arm-linux-gnueabihf|armhf|armhf|EM_ARM|ELFCLASS32|qemu-arm-static"
-  "i686|i686-linux-gnu|i386|i686|EM_386|ELFCLASS32|")
-set(CLOCK12_CROSS_ARCHS "")
+# The Linux programs: the host's (x86-64) and, from the host build, one
+# cross build for each machine in targets/posix/machines, made with
+# Debian's cross compiler and linked against the newest static glibc that
+# Debian serves for that machine (tools/install-glibc unpacks it, into
+# CLOCK12_GLIBC).
+#
+# CLOCK12_LINUX_PROGRAMS lists them by arch; for each it sets what the
+# packages, the tests and the benchmark need to know of it:
+#   CLOCK12_LINUX_<arch>_BINARY, _TARGET (that builds it), _STRIP,
+#   _MAP (the linker's map of it, which names the libc.a it took),
+#   _DEBIANS (the Debian architectures whose .deb carries it), _TARBALL,
+#   _MACHINE and _CLASS (its ELF header), _EMULATOR (qemu-user to run it,
+#   empty where this kernel runs it), _QEMU and _CPUS (qemu-user and its
+#   -cpu names for its oldest CPUs) and _GLIBC (the glibc version in it).
+set(CLOCK12_GLIBC "$ENV{CLOCK12_GLIBC}" CACHE PATH
+  "The folder tools/install-glibc unpacks each machine's glibc into")
+if(NOT CLOCK12_GLIBC)
+  set(CLOCK12_GLIBC "$ENV{HOME}/.cache/clock12/glibc" CACHE PATH "" FORCE)
+endif()
+
+# The host's program is linked against the system's own glibc, as date is.
+set(CLOCK12_LINUX_PROGRAMS x86_64)
+set(CLOCK12_LINUX_x86_64_BINARY $<TARGET_FILE:clock12>)
+set(CLOCK12_LINUX_x86_64_TARGET clock12)
+set(CLOCK12_LINUX_x86_64_STRIP ${CMAKE_STRIP})
+set(CLOCK12_LINUX_x86_64_MAP ${CMAKE_BINARY_DIR}/clock12.map)
+set(CLOCK12_LINUX_x86_64_DEBIANS amd64)
+set(CLOCK12_LINUX_x86_64_TARBALL x86_64)
+set(CLOCK12_LINUX_x86_64_MACHINE EM_X86_64)
+set(CLOCK12_LINUX_x86_64_CLASS ELFCLASS64)
+set(CLOCK12_LINUX_x86_64_EMULATOR "")
+set(CLOCK12_LINUX_x86_64_QEMU qemu-x86_64-static)
+set(CLOCK12_LINUX_x86_64_CPUS qemu64)
+execute_process(COMMAND dpkg-query -W -f=\${Version} libc6-dev
+  OUTPUT_VARIABLE CLOCK12_LINUX_x86_64_GLIBC ERROR_QUIET)
+
+if(NOT CLOCK12_LINUX_CROSS)
+  return()
+endif()
+file(STRINGS ${PROJECT_SOURCE_DIR}/targets/posix/machines rows
+  REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/targets/posix/machines)
 set(missing "")
 add_custom_target(clock12_cross)
-foreach(row IN LISTS machines)
-  string(REPLACE "|" ";" machine "${row}")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "[ \t]+" ";" machine "${row}")
   list(GET machine 0 arch)
   list(GET machine 1 triple)
   find_program(CLOCK12_CXX_${arch} ${triple}-g++)
-  find_program(CLOCK12_CROSS_STRIP_${arch} ${triple}-strip)
-  if(NOT CLOCK12_CXX_${arch} OR NOT CLOCK12_CROSS_STRIP_${arch})
-    list(APPEND missing ${triple}-g++)
+  find_program(CLOCK12_LINUX_${arch}_STRIP ${triple}-strip)
+  if(NOT CLOCK12_CXX_${arch} OR NOT CLOCK12_LINUX_${arch}_STRIP)
+    list(APPEND missing "${arch} (${triple}-g++)")
     continue()
   endif()
-  list(GET machine 2 CLOCK12_CROSS_NAME_${arch})
-  list(GET machine 3 CLOCK12_CROSS_TARBALL_${arch})
-  list(GET machine 4 CLOCK12_CROSS_MACHINE_${arch})
-  list(GET machine 5 CLOCK12_CROSS_CLASS_${arch})
-  list(GET machine 6 CLOCK12_CROSS_EMULATOR_${arch})
+  set(glibc ${CLOCK12_GLIBC}/${arch})
+  if(NOT EXISTS ${glibc}/lib/libc.a OR NOT EXISTS ${glibc}/glibc-version)
+    list(APPEND missing "${arch} (its glibc: run tools/install-glibc)")
+    continue()
+  endif()
+  file(STRINGS ${glibc}/glibc-version CLOCK12_LINUX_${arch}_GLIBC)
+  list(GET machine 2 debians)
+  string(REPLACE "," ";" CLOCK12_LINUX_${arch}_DEBIANS "${debians}")
+  list(GET machine 3 CLOCK12_LINUX_${arch}_TARBALL)
+  list(GET machine 4 CLOCK12_LINUX_${arch}_MACHINE)
+  list(GET machine 5 CLOCK12_LINUX_${arch}_CLASS)
+  list(GET machine 6 qemu)
+  list(GET machine 7 cpus)
+  string(REPLACE "," ";" CLOCK12_LINUX_${arch}_CPUS "${cpus}")
+  if(qemu MATCHES "^native:(.*)")
+    set(CLOCK12_LINUX_${arch}_EMULATOR "")
+    set(CLOCK12_LINUX_${arch}_QEMU ${CMAKE_MATCH_1})
+  else()
+    set(CLOCK12_LINUX_${arch}_EMULATOR ${qemu})
+    set(CLOCK12_LINUX_${arch}_QEMU ${qemu})
+  endif()
   set(dir ${CMAKE_BINARY_DIR}/linux-${arch})
-  set(CLOCK12_CROSS_BINARY_${arch} ${dir}/clock12)
+  set(CLOCK12_LINUX_${arch}_BINARY ${dir}/clock12)
+  set(CLOCK12_LINUX_${arch}_MAP ${dir}/clock12.map)
+  set(CLOCK12_LINUX_${arch}_TARGET clock12_linux_${arch})
   clock12_cross_build(clock12_linux_${arch}
     ${PROJECT_SOURCE_DIR}/targets/posix/cross/${arch}.cmake ${dir} OFF
-    ${CLOCK12_CROSS_BINARY_${arch}})
+    CMAKE_ARGS -DCLOCK12_GLIBC_DIR=${glibc}
+    BYPRODUCTS ${CLOCK12_LINUX_${arch}_BINARY} ${CLOCK12_LINUX_${arch}_MAP})
   add_dependencies(clock12_cross clock12_linux_${arch})
-  list(APPEND CLOCK12_CROSS_ARCHS ${arch})
+  list(APPEND CLOCK12_LINUX_PROGRAMS ${arch})
 endforeach()
 clock12_report_missing("clock12 for Linux on other machines" "${missing}")

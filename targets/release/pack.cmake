@@ -75,6 +75,17 @@ function(zip_stage)
   run(${ZIP} -X -D -9 -q "${OUTPUT}" ${ARGN} WORKING_DIRECTORY "${STAGE}")
 endfunction()
 
+# A gzipped tar of the staged entries, in the order given: no owner names,
+# and no time stamp in the gzip header.
+function(tar_stage)
+  file(REMOVE "${OUTPUT}")
+  run(tar --create --file "${OUTPUT}.tmp" --directory "${STAGE}" --format=gnu
+    --owner=0 --group=0 --numeric-owner --mtime=@${EPOCH} --no-recursion
+    ${ARGN})
+  run(gzip -9n "${OUTPUT}.tmp")
+  file(RENAME "${OUTPUT}.tmp.gz" "${OUTPUT}")
+endfunction()
+
 set(programs "")
 if(NOT PACKAGE STREQUAL "sums")
   file(REMOVE_RECURSE "${STAGE}")
@@ -83,14 +94,21 @@ endif()
 
 if(PACKAGE STREQUAL "deb")
   # -DCLOCK12= -DSTRIP= -DMAN_PAGE= -DCOPYRIGHT= -DCHANGELOG= -DOVERRIDES=
-  # -DDEB_ARCH= -DCONTROL= (the control file, all but its Installed-Size and
-  # Architecture filled in)
+  # -DDEB_ARCH= -DGLIBC_VERSION= -DCONTROL= (the control file, all but its
+  # Installed-Size, Architecture and Built-Using filled in)
   stage("${CLOCK12}" usr/bin/clock12 EXECUTABLE)
   strip_program("${STAGE}/usr/bin/clock12")
   stage_gzipped("${MAN_PAGE}" usr/share/man/man1/clock12.1)
   stage("${COPYRIGHT}" usr/share/doc/clock12/copyright)
   stage_gzipped("${CHANGELOG}" usr/share/doc/clock12/changelog)
-  stage("${OVERRIDES}" usr/share/lintian/overrides/clock12)
+  # OVERRIDES: the common lintian overrides, then any of this architecture.
+  set(overrides "")
+  foreach(path IN LISTS OVERRIDES)
+    file(READ "${path}" text)
+    string(APPEND overrides "${text}")
+  endforeach()
+  file(MAKE_DIRECTORY "${STAGE}/usr/share/lintian/overrides")
+  file(WRITE "${STAGE}/usr/share/lintian/overrides/clock12" "${overrides}")
   set(files
     usr/bin/clock12
     usr/share/doc/clock12/changelog.gz
@@ -116,20 +134,49 @@ if(PACKAGE STREQUAL "deb")
   run(dpkg-deb --root-owner-group -Zxz -z9 --build "${STAGE}" "${OUTPUT}")
 
 elseif(PACKAGE STREQUAL "tarball")
-  # -DCLOCK12= -DSTRIP= -DMAN_PAGE= -DREADME= -DLICENSE= -DTOP= (the folder
-  # inside); README is the users' one, for installing from the tarball
+  # -DCLOCK12= -DSTRIP= -DMAN_PAGE= -DREADME= -DLICENSE= -DLGPL= -DNOTICE=
+  # -DTOP= (the folder inside); README is the users' one, for installing
+  # from the tarball; NOTICE names the glibc in the program and its source
   stage("${CLOCK12}" ${TOP}/clock12 EXECUTABLE)
   strip_program("${STAGE}/${TOP}/clock12")
   stage("${MAN_PAGE}" ${TOP}/clock12.1)
   stage("${README}" ${TOP}/README)
   stage("${LICENSE}" ${TOP}/LICENSE)
+  stage("${LGPL}" ${TOP}/LICENSE.LGPL-2.1)
+  stage("${NOTICE}" ${TOP}/NOTICE)
   settle_stage()
-  file(REMOVE "${OUTPUT}")
-  run(tar --create --file "${OUTPUT}.tmp" --directory "${STAGE}" --format=gnu
-    --owner=0 --group=0 --numeric-owner --mtime=@${EPOCH} --no-recursion
-    ${TOP} ${TOP}/LICENSE ${TOP}/README ${TOP}/clock12 ${TOP}/clock12.1)
-  run(gzip -9n "${OUTPUT}.tmp")
-  file(RENAME "${OUTPUT}.tmp.gz" "${OUTPUT}")
+  tar_stage(${TOP} ${TOP}/LICENSE ${TOP}/LICENSE.LGPL-2.1 ${TOP}/NOTICE
+    ${TOP}/README ${TOP}/clock12 ${TOP}/clock12.1)
+
+elseif(PACKAGE STREQUAL "source")
+  # -DSOURCE= (the source tree) -DFILE_LIST= (its files, one a line,
+  # sorted) -DTOP=
+  # The files keep only git's distinction: executable or not.
+  file(STRINGS "${FILE_LIST}" names)
+  set(entries ${TOP})
+  set(folders "")
+  foreach(name IN LISTS names)
+    get_filename_component(folder "${name}" DIRECTORY)
+    while(folder AND NOT folder IN_LIST folders)
+      list(APPEND folders "${folder}")
+      get_filename_component(folder "${folder}" DIRECTORY)
+    endwhile()
+    file(COPY "${SOURCE}/${name}" DESTINATION "${STAGE}/${TOP}/${folder}"
+      USE_SOURCE_PERMISSIONS)
+    execute_process(COMMAND test -x "${SOURCE}/${name}"
+      RESULT_VARIABLE not_executable)
+    if(not_executable EQUAL 0)
+      list(APPEND programs "${STAGE}/${TOP}/${name}")
+    endif()
+  endforeach()
+  foreach(folder IN LISTS folders)
+    list(APPEND entries "${TOP}/${folder}")
+  endforeach()
+  list(TRANSFORM names PREPEND "${TOP}/")
+  list(APPEND entries ${names})
+  list(SORT entries)
+  settle_stage()
+  tar_stage(${entries})
 
 elseif(PACKAGE STREQUAL "dos_zip")
   # -DCOM= -DLSM= -DREADME= -DLICENSE= -DZIP=

@@ -16,7 +16,7 @@ foreach(row IN LISTS machines)
   list(GET machine 2 CLOCK12_PE_MACHINE_${arch})
   find_program(CLOCK12_MINGW_CXX_${arch} ${triple}-g++-posix)
   if(NOT CLOCK12_MINGW_CXX_${arch})
-    list(APPEND missing ${triple}-g++-posix)
+    list(APPEND missing "${arch} (${triple}-g++-posix)")
     continue()
   endif()
   set(dir ${CMAKE_BINARY_DIR}/windows-${arch})
@@ -25,7 +25,7 @@ foreach(row IN LISTS machines)
     ${dir}/tests/clock12_report_tests.exe)
   clock12_cross_build(clock12_windows_${arch}
     ${PROJECT_SOURCE_DIR}/targets/windows/mingw-w64-${arch}.cmake ${dir}
-    ${BUILD_TESTING} ${CLOCK12_EXE_${arch}}
+    ${BUILD_TESTING} BYPRODUCTS ${CLOCK12_EXE_${arch}}
     ${CLOCK12_WINDOWS_REPORT_TESTS_${arch}})
   list(APPEND CLOCK12_WINDOWS_ARCHS ${arch})
 endforeach()

@@ -1,15 +1,19 @@
 # The Debian package: its fields, its files, lintian, and the end-to-end
 # tests on the clock12 that dpkg -x unpacks from it.
 #   -DDEB= -DDEB_ARCH= -DROOT= -DPOSIX_TESTS= -DVERSION= -DMAINTAINER=
-#   [-DLINTIAN=]
+#   -DGLIBC_VERSION= -DMAP= -DGLIBC_SOURCE= [-DLINTIAN=]
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
+
+expect_glibc_and_its_source("${MAP}" "${GLIBC_VERSION}" "${GLIBC_SOURCE}")
 
 foreach(check
     "Package=clock12" "Version=${VERSION}" "Architecture=${DEB_ARCH}"
-    "Maintainer=${MAINTAINER}" "Section=utils" "Priority=optional")
-  string(REPLACE "=" ";" parts "${check}")
-  list(GET parts 0 field)
-  list(GET parts 1 expected)
+    "Maintainer=${MAINTAINER}" "Section=utils" "Priority=optional"
+    "Built-Using=glibc (= ${GLIBC_VERSION})")
+  string(FIND "${check}" "=" at)
+  string(SUBSTRING "${check}" 0 ${at} field)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${check}" ${at} -1 expected)
   run(dpkg-deb --field ${DEB} ${field})
   string(STRIP "${output}" value)
   expect_equal("${field}" "${value}" "${expected}")
@@ -30,6 +34,7 @@ expect_equal("the package's files" "${files}"
   "./usr/bin/clock12;./usr/share/doc/clock12/changelog.gz;./usr/share/doc/clock12/copyright;./usr/share/lintian/overrides/clock12;./usr/share/man/man1/clock12.1.gz")
 
 file(REMOVE_RECURSE "${ROOT}")
+file(MAKE_DIRECTORY "${ROOT}")
 run(dpkg -x ${DEB} ${ROOT})
 set(doc "${ROOT}/usr/share/doc/clock12")
 file(STRINGS "${doc}/copyright" copyright)
@@ -39,6 +44,18 @@ expect_equal("the copyright file's first line" "${format}"
 if(NOT "License: Expat" IN_LIST copyright)
   message(FATAL_ERROR "the copyright file names no licence")
 endif()
+# The glibc in the program: its own paragraph, the LGPL's paragraph as
+# Debian's packages give it, and where glibc's source is.
+file(READ "${doc}/copyright" copyright)
+foreach(expected
+    "\nFiles: usr/bin/clock12\nCopyright: [^\n]*(\n [^\n]*)*\n [^\n]*Free Software Foundation[^\n]*\nLicense: Expat and LGPL-2\\.1\\+\n"
+    "\nLicense: LGPL-2\\.1\\+\n( [^\n]*\n)*[^\n]*\"/usr/share/common-licenses/LGPL-2\\.1\"\\.\n"
+    "glibc-source_${GLIBC_VERSION}_all\\.deb"
+    "clock12-${VERSION}\\.tar\\.gz")
+  if(NOT copyright MATCHES "${expected}")
+    message(FATAL_ERROR "the copyright file lacks ${expected}:\n${copyright}")
+  endif()
+endforeach()
 run(gzip -dc "${doc}/changelog.gz")
 if(NOT output MATCHES "^clock12 \\(${VERSION}\\) ")
   message(FATAL_ERROR "the changelog does not start with ${VERSION}")

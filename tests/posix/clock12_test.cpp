@@ -29,6 +29,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -81,16 +82,26 @@ std::string zone_showing(int second_of_day, std::time_t utc) {
   return zone;
 }
 
-ChildSpec clock12(const std::string& zone,
-                  const std::vector<std::string>& args = {}) {
+// clock12 started through `runner` (an emulator and its options; empty:
+// directly).
+ChildSpec clock12_through(const std::vector<std::string>& runner,
+                          const std::string& zone,
+                          const std::vector<std::string>& args = {}) {
   ChildSpec spec;
-  if (!emulator().empty()) {
-    spec.argv.push_back(emulator());
-  }
+  spec.argv = runner;
   spec.argv.push_back(binary());
   spec.argv.insert(spec.argv.end(), args.begin(), args.end());
   spec.environment = {"TZ=" + zone};
   return spec;
+}
+
+ChildSpec clock12(const std::string& zone,
+                  const std::vector<std::string>& args = {}) {
+  std::vector<std::string> runner;
+  if (!emulator().empty()) {
+    runner.push_back(emulator());
+  }
+  return clock12_through(runner, zone, args);
 }
 
 // What a run did, with the texts that the clock allowed it to show: one for
@@ -188,6 +199,36 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
+// The oldest CPUs that the program's users have, each under qemu-user with
+// that CPU: an instruction that one lacks ends the run with SIGILL.
+TEST_F(Clock12, ShowsTheTimeOnTheOldestCpusItServes) {
+  const std::string qemu = test_setting("CLOCK12_QEMU", CLOCK12_QEMU);
+  const std::string cpus = CLOCK12_OLDEST_CPUS;
+  if (cpus == "-") {
+    GTEST_SKIP() << "qemu-user models none of this machine's oldest CPUs";
+  }
+  ASSERT_FALSE(cpus.empty()) << "no oldest CPU named for this machine";
+  if (qemu.empty()) {
+    GTEST_SKIP() << "no qemu-user for this machine";
+  }
+  for (std::size_t at = 0; at <= cpus.size();) {
+    const std::size_t end = std::min(cpus.find(',', at), cpus.size());
+    const std::string cpu = cpus.substr(at, end - at);
+    at = end + 1;
+    SCOPED_TRACE("-cpu " + cpu);
+    const int second_of_day = 21 * 3600 + 5 * 60 + 7;
+    const std::time_t start = early_in_a_second();
+    const TimedRun run = run_timed(
+        clock12_through({qemu, "-cpu", cpu}, zone_showing(second_of_day, start)),
+        start, [&](std::time_t t) {
+          return twelve_hour(
+              static_cast<int>((second_of_day + (t - start)) % 86400));
+        });
+    EXPECT_EQ(run.result.signal, 0) << "ended by signal " << run.result.signal;
+    expect_shown_on_terminal_only(run);
+  }
+}
+
 // clock12 against date, run in the same zone setting just before and just
 // after it: the text must be the one of the two. The zone is glibc's to read
 // in both, and a table of settings covers what users and hostile input give
@@ -203,10 +244,19 @@ struct ZoneSetting {
   std::string working_directory;
   // Files mounted over /etc/localtime for both programs alone.
   std::string localtime;
-  // What glibc makes of it changed within 2.36's stable updates, so only a
-  // clock12 linked against the system's own glibc must agree with date.
-  bool differs_between_glibc_updates = false;
+  // glibc's reading of it is left to chance (see footer_left_to_chance).
+  bool left_to_chance = false;
 };
+
+// A footer rule "M99" makes glibc 2.36 read past the end of a table: its
+// tzset stores the month 99 in the rule before it rejects it, and then
+// computes the change of time with __mon_yday[leap][98]. What lies there is
+// whatever the linker put after the table, so the offset taken depends on
+// the program's layout. The i686 and 32-bit ARM programs take UTC where
+// date, by the same chance, takes -24:59. clock12 cannot steer it short of
+// reading zones itself, so there it need only show a time.
+constexpr bool footer_left_to_chance =
+    CLOCK12_BINARY_MACHINE == EM_386 || CLOCK12_BINARY_MACHINE == EM_ARM;
 
 ZoneSetting zone_setting(std::string group, const std::string& zone,
                          const std::string& tzdir = "") {
@@ -440,7 +490,7 @@ std::vector<ZoneSetting> zone_settings(const ScratchDirectory& scratch) {
       forms.push_back(system);
     }
     for (ZoneSetting& form : forms) {
-      form.differs_between_glibc_updates = name == "bad_footer";
+      form.left_to_chance = name == "bad_footer";
       settings.push_back(form);
     }
   }
@@ -480,6 +530,18 @@ std::string date_shows(const ZoneSetting& setting) {
 
 // Empty when clock12 agrees with date in the setting; else what it showed.
 std::string disagreement(const ZoneSetting& setting) {
+  if (setting.left_to_chance && footer_left_to_chance) {
+    const ChildResult run = run_child(in_setting(clock12(""), setting));
+    static const std::regex a_time("(1[0-2]|[1-9]):[0-5][0-9]\\.[0-5][0-9][ap]m");
+    if (run.exit_code == 0 && run.standard_error.empty() &&
+        std::regex_match(run.terminal, a_time)) {
+      return "";
+    }
+    return "clock12 showed no time: \"" + run.terminal + "\" (return code " +
+           std::to_string(run.exit_code) + ", signal " +
+           std::to_string(run.signal) + ", error \"" + run.standard_error +
+           "\")";
+  }
   std::string last;
   // A loaded machine can stretch date, clock12, date over more than a
   // second; only a run that disagrees every time is a mismatch.
@@ -505,16 +567,6 @@ std::string disagreement(const ZoneSetting& setting) {
 TEST_F(Clock12, ShowsWhatDateShowsInEveryZoneSetting) {
   ScratchDirectory scratch;
   std::vector<ZoneSetting> settings = zone_settings(scratch);
-  // Debian's cross C libraries lag the system's by some stable updates.
-  if (CLOCK12_BINARY_SYSTEM_GLIBC == 0) {
-    std::erase_if(settings, [](const ZoneSetting& setting) {
-      if (setting.differs_between_glibc_updates) {
-        std::printf("left out: %s, which this glibc release reads otherwise\n",
-                    setting.label.c_str());
-      }
-      return setting.differs_between_glibc_updates;
-    });
-  }
   std::vector<std::string> results(settings.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
@@ -604,21 +656,37 @@ TEST_F(Clock12, WithNoTerminalSaysSoAndReturnsOne) {
 // Shipped static, for its own machine: no interpreter and no dynamic
 // section, so one file runs on any Linux of that architecture, nothing is
 // looked up or bound at start-up, and no library can be preloaded into it.
+// A field of the file in this machine's byte order; s390x files are
+// big-endian.
+template <typename Unsigned>
+Unsigned in_host_order(Unsigned value, bool big_endian) {
+  if (!big_endian) {
+    return value;
+  }
+  Unsigned swapped = 0;
+  for (std::size_t i = 0; i < sizeof value; ++i) {
+    swapped = static_cast<Unsigned>((swapped << 8U) | (value & 0xffU));
+    value = static_cast<Unsigned>(value >> 8U);
+  }
+  return swapped;
+}
+
 template <typename Header, typename Segment>
-void expect_static_executable(std::ifstream& in) {
+void expect_static_executable(std::ifstream& in, bool big_endian) {
   Header header{};
   in.seekg(0);
   ASSERT_TRUE(in.read(reinterpret_cast<char*>(&header), sizeof header));
-  EXPECT_EQ(header.e_machine, CLOCK12_BINARY_MACHINE)
+  EXPECT_EQ(in_host_order(header.e_machine, big_endian), CLOCK12_BINARY_MACHINE)
       << "built for another machine";
-  ASSERT_EQ(header.e_type, ET_EXEC) << "not a plain (non-PIE) executable";
-  in.seekg(static_cast<std::streamoff>(header.e_phoff));
-  for (int i = 0; i < header.e_phnum; ++i) {
+  ASSERT_EQ(in_host_order(header.e_type, big_endian), ET_EXEC)
+      << "not a plain (non-PIE) executable";
+  in.seekg(static_cast<std::streamoff>(in_host_order(header.e_phoff, big_endian)));
+  for (int i = 0; i < in_host_order(header.e_phnum, big_endian); ++i) {
     Segment segment{};
     ASSERT_TRUE(in.read(reinterpret_cast<char*>(&segment), sizeof segment));
-    EXPECT_NE(segment.p_type, static_cast<decltype(segment.p_type)>(PT_INTERP));
-    EXPECT_NE(segment.p_type,
-              static_cast<decltype(segment.p_type)>(PT_DYNAMIC));
+    const auto type = in_host_order(segment.p_type, big_endian);
+    EXPECT_NE(type, static_cast<decltype(type)>(PT_INTERP));
+    EXPECT_NE(type, static_cast<decltype(type)>(PT_DYNAMIC));
   }
 }
 
@@ -629,10 +697,13 @@ TEST_F(Clock12, IsAStaticExecutableForItsMachine) {
   ASSERT_EQ(std::string(reinterpret_cast<const char*>(ident.data()), 4),
             ELFMAG);
   ASSERT_EQ(ident[EI_CLASS], CLOCK12_BINARY_CLASS) << "not the expected width";
+  const bool big_endian = CLOCK12_BINARY_MACHINE == EM_S390;
+  ASSERT_EQ(ident[EI_DATA], big_endian ? ELFDATA2MSB : ELFDATA2LSB)
+      << "not the machine's byte order";
   if (ident[EI_CLASS] == ELFCLASS64) {
-    expect_static_executable<Elf64_Ehdr, Elf64_Phdr>(in);
+    expect_static_executable<Elf64_Ehdr, Elf64_Phdr>(in, big_endian);
   } else {
-    expect_static_executable<Elf32_Ehdr, Elf32_Phdr>(in);
+    expect_static_executable<Elf32_Ehdr, Elf32_Phdr>(in, big_endian);
   }
 }
 #endif
