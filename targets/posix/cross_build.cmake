@@ -12,6 +12,8 @@
 #   _MACHINE and _CLASS (its ELF header), _EMULATOR (qemu-user to run it,
 #   empty where this kernel runs it), _QEMU and _CPUS (qemu-user and its
 #   -cpu names for its oldest CPUs) and _GLIBC (the glibc version in it).
+# CLOCK12_CROSS_LIBRARY_PROGRAMS lists those linked against a cross C
+# library, where the machine has no glibc of its own in the registry.
 set(CLOCK12_GLIBC "$ENV{CLOCK12_GLIBC}" CACHE PATH
   "The folder tools/install-glibc unpacks each machine's glibc into")
 if(NOT CLOCK12_GLIBC)
@@ -42,6 +44,7 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/targets/posix/machines rows
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/targets/posix/machines)
 set(missing "")
+set(CLOCK12_CROSS_LIBRARY_PROGRAMS "")
 add_custom_target(clock12_cross)
 foreach(row IN LISTS rows)
   string(REGEX REPLACE "[ \t]+" ";" machine "${row}")
@@ -59,6 +62,10 @@ foreach(row IN LISTS rows)
     continue()
   endif()
   file(STRINGS ${glibc}/glibc-version CLOCK12_LINUX_${arch}_GLIBC)
+  file(STRINGS ${glibc}/DEBIAN/control package REGEX "^Package: ")
+  if(package MATCHES "-cross$")
+    list(APPEND CLOCK12_CROSS_LIBRARY_PROGRAMS ${arch})
+  endif()
   list(GET machine 2 debians)
   string(REPLACE "," ";" CLOCK12_LINUX_${arch}_DEBIANS "${debians}")
   list(GET machine 3 CLOCK12_LINUX_${arch}_TARBALL)

@@ -3,6 +3,7 @@
 #   -DDEB= -DDEB_ARCH= -DROOT= -DPOSIX_TESTS= -DVERSION= -DMAINTAINER=
 #   -DGLIBC_VERSION= -DMAP= -DGLIBC_SOURCE= [-DLINTIAN=]
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
+regex_quote("${GLIBC_VERSION}" glibc)
 
 expect_glibc_and_its_source("${MAP}" "${GLIBC_VERSION}" "${GLIBC_SOURCE}")
 
@@ -50,7 +51,7 @@ file(READ "${doc}/copyright" copyright)
 foreach(expected
     "\nFiles: usr/bin/clock12\nCopyright: [^\n]*(\n [^\n]*)*\n [^\n]*Free Software Foundation[^\n]*\nLicense: Expat and LGPL-2\\.1\\+\n"
     "\nLicense: LGPL-2\\.1\\+\n( [^\n]*\n)*[^\n]*\"/usr/share/common-licenses/LGPL-2\\.1\"\\.\n"
-    "glibc-source_${GLIBC_VERSION}_all\\.deb"
+    "glibc-source_${glibc}_all\\.deb"
     "clock12-${VERSION}\\.tar\\.gz")
   if(NOT copyright MATCHES "${expected}")
     message(FATAL_ERROR "the copyright file lacks ${expected}:\n${copyright}")

@@ -3,6 +3,7 @@
 #   -DTARBALL= -DROOT= -DPOSIX_TESTS= -DVERSION= -DGLIBC_VERSION= -DMAP=
 #   -DGLIBC_SOURCE= -DLGPL=
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
+regex_quote("${GLIBC_VERSION}" glibc)
 
 expect_glibc_and_its_source("${MAP}" "${GLIBC_VERSION}" "${GLIBC_SOURCE}")
 
@@ -26,8 +27,8 @@ file(SHA256 "${LGPL}" expected)
 expect_equal("LICENSE.LGPL-2.1" "${lgpl}" "${expected}")
 file(READ "${ROOT}/${top}/NOTICE" notice)
 string(REPLACE "\n" " " notice "${notice}")
-foreach(expected "glibc\\) ${GLIBC_VERSION}," "LICENSE\\.LGPL-2\\.1"
-    "glibc-source_${GLIBC_VERSION}_all\\.deb" "clock12-${VERSION}\\.tar\\.gz")
+foreach(expected "glibc\\) ${glibc}," "LICENSE\\.LGPL-2\\.1"
+    "glibc-source_${glibc}_all\\.deb" "clock12-${VERSION}\\.tar\\.gz")
   if(NOT notice MATCHES "${expected}")
     message(FATAL_ERROR "NOTICE lacks ${expected}: ${notice}")
   endif()

@@ -12,6 +12,12 @@ function(run)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
+# `text` as a regular expression that matches just itself.
+function(regex_quote text variable)
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" quoted "${text}")
+  set(${variable} "${quoted}" PARENT_SCOPE)
+endfunction()
+
 # Stops the script unless `actual` is `expected`.
 function(expect_equal what actual expected)
   if(NOT actual STREQUAL expected)
