@@ -1,0 +1,84 @@
+// The shipped clock12 binary, end to end: what the suites of each Linux
+// program share. The suites are split by behaviour: times of day and
+// arguments, zones, the console and its faults, and the ELF file.
+//
+// clock12 is linked statically, so no preloaded library can set its clock.
+// Instead each run gets a POSIX zone whose offset makes the real clock read,
+// in local time, the time of day that the test wants to see.
+//
+// A clock12 built for another machine runs under its emulator (qemu-user),
+// which CLOCK12_EMULATOR names; the package checks point CLOCK12_BINARY at
+// the copy unpacked from a package.
+#ifndef CLOCK12_TESTS_POSIX_CLOCK12_RUN_H
+#define CLOCK12_TESTS_POSIX_CLOCK12_RUN_H
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+std::string binary();
+std::string emulator();
+
+// clock_gettime rather than time(): glibc's time() reads the coarse clock,
+// which can trail the one that clock12 reads, and a run would then seem to
+// have read a second that had not yet begun.
+std::time_t utc_now();
+
+// The current UTC second, taken early enough in it that a run started now
+// almost always reads the clock within the same second; a run that does
+// straddle two seconds is allowed either.
+std::time_t early_in_a_second();
+
+// A zone in which local time at UTC instant `utc` is `second_of_day`. The
+// offset is kept within half a day either way of UTC.
+std::string zone_showing(int second_of_day, std::time_t utc);
+
+// clock12 started through `runner` (an emulator and its options; empty:
+// directly), in `zone`.
+ChildSpec clock12_through(const std::vector<std::string>& runner,
+                          const std::string& zone,
+                          const std::vector<std::string>& args = {});
+
+// clock12 in `zone`, through its emulator if it has one.
+ChildSpec clock12(const std::string& zone,
+                  const std::vector<std::string>& args = {});
+
+// What a run did, with the texts that the clock allowed it to show: one for
+// each UTC second that the run spanned, normally just the one.
+struct TimedRun {
+  ChildResult result;
+  std::vector<std::string> allowed;
+};
+
+// Runs `spec`, a clock12 whose zone makes local time read `second_of_day`
+// at the UTC second `start`.
+TimedRun run_timed_showing(const ChildSpec& spec, int second_of_day,
+                           std::time_t start);
+
+// Runs clock12 where local time reads `second_of_day`.
+TimedRun run_showing(int second_of_day,
+                     const std::vector<std::string>& args = {},
+                     std::optional<ConsoleWriteFault> fault = {},
+                     Stream standard_error = Stream::captured);
+
+bool one_of(const std::string& text, const std::vector<std::string>& allowed);
+std::string listed(const std::vector<std::string>& texts);
+
+// Exactly the text, no line end, on the terminal; nothing on standard output
+// or standard error; return code 0.
+void expect_shown_on_terminal_only(const TimedRun& run);
+
+// The error line for a console that cannot be written to, and why.
+std::string console_failure(const std::string& reason);
+
+class Clock12 : public testing::Test {
+ protected:
+  void SetUp() override;
+};
+
+#endif

@@ -1,0 +1,71 @@
+// The program file: static, for its own machine, in its byte order.
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <fstream>
+#include <string>
+
+#include "tests/posix/clock12_run.h"
+
+namespace {
+
+#if CLOCK12_BINARY_STATIC
+// A field of the file in this machine's byte order; s390x files are
+// big-endian.
+template <typename Unsigned>
+Unsigned in_host_order(Unsigned value, bool big_endian) {
+  if (!big_endian) {
+    return value;
+  }
+  Unsigned swapped = 0;
+  for (std::size_t i = 0; i < sizeof value; ++i) {
+    swapped = static_cast<Unsigned>((swapped << 8U) | (value & 0xffU));
+    value = static_cast<Unsigned>(value >> 8U);
+  }
+  return swapped;
+}
+
+// Shipped static, for its own machine: no interpreter and no dynamic
+// section, so one file runs on any Linux of that architecture, nothing is
+// looked up or bound at start-up, and no library can be preloaded into it.
+template <typename Header, typename Segment>
+void expect_static_executable(std::ifstream& in, bool big_endian) {
+  Header header{};
+  in.seekg(0);
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(&header), sizeof header));
+  EXPECT_EQ(in_host_order(header.e_machine, big_endian), CLOCK12_BINARY_MACHINE)
+      << "built for another machine";
+  ASSERT_EQ(in_host_order(header.e_type, big_endian), ET_EXEC)
+      << "not a plain (non-PIE) executable";
+  in.seekg(
+      static_cast<std::streamoff>(in_host_order(header.e_phoff, big_endian)));
+  for (int i = 0; i < in_host_order(header.e_phnum, big_endian); ++i) {
+    Segment segment{};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(&segment), sizeof segment));
+    const auto type = in_host_order(segment.p_type, big_endian);
+    EXPECT_NE(type, static_cast<decltype(type)>(PT_INTERP));
+    EXPECT_NE(type, static_cast<decltype(type)>(PT_DYNAMIC));
+  }
+}
+
+TEST_F(Clock12, IsAStaticExecutableForItsMachine) {
+  std::ifstream in(binary(), std::ios::binary);
+  std::array<unsigned char, EI_NIDENT> ident{};
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(ident.data()), EI_NIDENT));
+  ASSERT_EQ(std::string(reinterpret_cast<const char*>(ident.data()), 4),
+            ELFMAG);
+  ASSERT_EQ(ident[EI_CLASS], CLOCK12_BINARY_CLASS) << "not the expected width";
+  const bool big_endian = CLOCK12_BINARY_MACHINE == EM_S390;
+  ASSERT_EQ(ident[EI_DATA], big_endian ? ELFDATA2MSB : ELFDATA2LSB)
+      << "not the machine's byte order";
+  if (ident[EI_CLASS] == ELFCLASS64) {
+    expect_static_executable<Elf64_Ehdr, Elf64_Phdr>(in, big_endian);
+  } else {
+    expect_static_executable<Elf32_Ehdr, Elf32_Phdr>(in, big_endian);
+  }
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,446 @@
+// clock12's local time in every zone setting, against date's.
+#include <elf.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/posix/clock12_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/twelve_hour.h"
+
+namespace {
+
+// clock12 against date, run in the same zone setting just before and just
+// after it: the text must be the one of the two. The zone is glibc's to read
+// in both, and a table of settings covers what users and hostile input give
+// it: every zone file, POSIX rules valid and not, TZDIR in its forms, and
+// zone files made to break a reader.
+const std::filesystem::path zoneinfo = "/usr/share/zoneinfo";
+
+struct ZoneSetting {
+  std::string group;  // where the result is counted
+  std::string label;  // how a mismatch names it
+  // TZ and TZDIR, each "NAME=value" or "NAME" alone for unset.
+  std::vector<std::string> environment;
+  std::string working_directory;
+  // Files mounted over /etc/localtime for both programs alone.
+  std::string localtime;
+  // glibc's reading of it is left to chance (see footer_left_to_chance).
+  bool left_to_chance = false;
+};
+
+// A footer rule "M99" makes glibc 2.36 read past the end of a table: its
+// tzset stores the month 99 in the rule before it rejects it, and then
+// computes the change of time with __mon_yday[leap][98]. What lies there is
+// whatever the linker put after the table, so the offset taken depends on
+// the program's layout. The i686 and 32-bit ARM programs take UTC where
+// date, by the same chance, takes -24:59. clock12 cannot steer it short of
+// reading zones itself, so there it need only show a time.
+constexpr bool footer_left_to_chance =
+    CLOCK12_BINARY_MACHINE == EM_386 || CLOCK12_BINARY_MACHINE == EM_ARM;
+
+ZoneSetting zone_setting(std::string group, const std::string& zone,
+                         const std::string& tzdir = "") {
+  ZoneSetting setting;
+  setting.group = std::move(group);
+  setting.label =
+      "TZ=" + (zone.size() > 60 ? zone.substr(0, 20) + "... (" +
+                                      std::to_string(zone.size()) + " bytes)"
+                                : zone);
+  setting.environment = {"TZ=" + zone, "TZDIR"};
+  if (!tzdir.empty()) {
+    setting.label +=
+        " TZDIR=" + (tzdir.size() > 60
+                         ? "... (" + std::to_string(tzdir.size()) + " bytes)"
+                         : tzdir);
+    setting.environment.back() = "TZDIR=" + tzdir;
+  }
+  return setting;
+}
+
+bool is_zone_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic(4, '\0');
+  return in.read(magic.data(), 4) && magic == "TZif";
+}
+
+// The names of the zone files below `folder`, relative to the zone folder,
+// sorted; the right/ and posix/ copies only when `folder` is one of them.
+std::vector<std::string> zone_names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  if (!std::filesystem::is_directory(folder)) {
+    return names;
+  }
+  for (auto entry = std::filesystem::recursive_directory_iterator(folder);
+       entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+    const std::string name =
+        entry->path().lexically_relative(zoneinfo).string();
+    if (entry->is_directory() && (name == "right" || name == "posix")) {
+      entry.disable_recursion_pending();
+    } else if (entry->is_regular_file() && is_zone_file(entry->path())) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every `step`th of `names`, from the first: a fixed sample.
+std::vector<std::string> every(std::size_t step,
+                               const std::vector<std::string>& names) {
+  std::vector<std::string> sample;
+  for (std::size_t i = 0; i < names.size(); i += step) {
+    sample.push_back(names[i]);
+  }
+  return sample;
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// A big-endian 32-bit count or time, as zone files hold them.
+std::string be32(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) {
+    bytes[static_cast<std::size_t>(i)] =
+        static_cast<char>((value >> (24 - 8 * i)) & 0xffU);
+  }
+  return bytes;
+}
+
+// A version 1 zone file with one transition (at the epoch, to `type_index`)
+// and one local time type, whose abbreviation starts at `abbreviation`.
+std::string version_1_zone(unsigned char type_index,
+                           unsigned char abbreviation) {
+  std::string file = "TZif";
+  file += std::string(16, '\0');
+  for (std::uint32_t count : {0U, 0U, 0U, 1U, 1U, 4U}) {
+    file += be32(count);
+  }
+  file += be32(0);
+  file += static_cast<char>(type_index);
+  file += be32(3600);
+  file += '\0';
+  file += static_cast<char>(abbreviation);
+  file += std::string("ABC\0", 4);
+  return file;
+}
+
+// Zone files made to break a reader that trusts them.
+std::vector<std::pair<std::string, std::string>> crafted_zone_files() {
+  const std::string tokyo = file_bytes(zoneinfo / "Asia/Tokyo");
+  std::string huge_counts = tokyo;
+  huge_counts.replace(32, 4, be32(0x00ffffffU));  // transitions
+  std::string huge_types = tokyo;
+  huge_types.replace(36, 4, be32(0x000000ffU));  // local time types
+  std::string no_types = tokyo;
+  no_types.replace(36, 4, be32(0));
+  std::string bad_footer = tokyo.substr(0, tokyo.rfind('\n', tokyo.size() - 2));
+  bad_footer += "\n<garbage>+99:99,M99\n";
+  return {
+      {"header_only_zero_counts", "TZif2" + std::string(39, '\0') + "\n"},
+      {"empty", ""},
+      {"magic_only", "TZif"},
+      {"truncated_header", tokyo.substr(0, 30)},
+      {"truncated_data", tokyo.substr(0, 60)},
+      {"truncated_half", tokyo.substr(0, tokyo.size() / 2)},
+      {"counts_past_the_end", huge_counts},
+      {"types_past_the_end", huge_types},
+      {"no_types", no_types},
+      {"bad_type_index", version_1_zone(5, 0)},
+      {"bad_abbreviation_index", version_1_zone(0, 200)},
+      {"bad_footer", bad_footer},
+      {"text", "Asia/Tokyo\n"},
+  };
+}
+
+const char* const posix_rules[] = {
+    // Valid, with and without transition dates, ':' and '<...>' names.
+    "UTC0", "JST-9", ":JST-9", "CET-1CEST", "GMT0BST", "AEST-10AEDT",
+    "EST5EDT4", "<+0530>-5:30", ":<+0530>-5:30", "XYZ-05:30:07",
+    "EST5EDT,M3.2.0,M11.1.0", ":EST5EDT,M3.2.0,M11.1.0",
+    "NZST-12NZDT,M9.5.0,M4.1.0/3", "<-03>3<-02>,M3.5.0/-2,M10.5.0/-1",
+    "IST-1GMT0,M10.5.0,M3.5.0/1", "AAA3BBB,J60/2,J300/2", "AAA3BBB,59,299",
+    "EST5EDT,0/0,J365/25", "<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45",
+    // Invalid or odd: out of range, malformed, empty, or a name only.
+    "XYZ-30", "XYZ-5:75", "XYZ+25:00", "<>-5", "<A>-1", "AB-1", "EST", "E5",
+    "-5", "5", "EST5EDT,", "EST5EDT,M3.2.0", "EST5EDT,M3.6.0,M11.1.0",
+    "EST5EDT,J0,J400", "EST5EDT,M13.1.0,M11.1.0", "EST 5", "\xff\xfe-3", "%s%n",
+    "", ":", "::", "/",
+    // Paths and names that are not zones, or reach them oddly.
+    "/etc/passwd", "/dev/null", "/nonexistent/zone", "/usr/share/zoneinfo",
+    "/usr/share/zoneinfo/Asia/Tokyo", ":/usr/share/zoneinfo/Asia/Tokyo",
+    "../../../../../../usr/share/zoneinfo/Asia/Tokyo", "Asia/../Asia/Tokyo",
+    "Asia/Tokyo/", "Asia", "Nowhere/Town"};
+
+// A TZDIR that, with "/Asia/Tokyo" after it, makes a path of `length` bytes.
+std::string zone_folder_for_path_of(std::size_t length) {
+  std::string folder = zoneinfo.string();
+  const std::size_t rest = std::string("/Asia/Tokyo").size();
+  while (folder.size() + rest + 2 <= length) {
+    folder += "/.";
+  }
+  if (folder.size() + rest < length) {
+    folder += "/";
+  }
+  return folder;
+}
+
+std::vector<ZoneSetting> zone_settings(const ScratchDirectory& scratch) {
+  std::vector<ZoneSetting> settings;
+  for (const std::string& name : zone_names(zoneinfo)) {
+    settings.push_back(zone_setting("zone files, TZ=name", name));
+    settings.push_back(zone_setting("zone files, TZ=:name", ":" + name));
+  }
+  std::vector<std::string> copies = every(10, zone_names(zoneinfo / "right"));
+  for (const std::string& name : every(10, zone_names(zoneinfo / "posix"))) {
+    copies.push_back(name);
+  }
+  copies.insert(copies.end(), {"right/Asia/Tokyo", "right/UTC"});
+  for (const std::string& name : copies) {
+    settings.push_back(zone_setting("right/ and posix/ sample", name));
+    settings.push_back(zone_setting("right/ and posix/ sample", ":" + name));
+  }
+  for (const char* rule : posix_rules) {
+    settings.push_back(zone_setting("rules and odd names", rule));
+  }
+  ZoneSetting unset = zone_setting("rules and odd names", "");
+  unset.label = "TZ unset";
+  unset.environment = {"TZ", "TZDIR"};
+  settings.push_back(unset);
+
+  settings.push_back(zone_setting("long TZ", std::string(5000, 'A')));
+  settings.push_back(
+      zone_setting("long TZ", "<" + std::string(4990, 'A') + ">-3"));
+  settings.push_back(
+      zone_setting("long TZ", "Asia/" + std::string(5000, 'T') + "okyo"));
+
+  // TZDIR: a folder of the test's own, where names mean other zones, a
+  // missing name, a name that is a text file there, relative, empty,
+  // missing, and folders that bring the path to the system's limit.
+  const std::filesystem::path zones = scratch.path() / "zones";
+  std::filesystem::create_directories(zones / "Here");
+  std::filesystem::create_directories(zones / "America");
+  std::filesystem::copy_file(zoneinfo / "Asia/Tokyo", zones / "Here/Zone");
+  std::filesystem::copy_file(zoneinfo / "Australia/Sydney",
+                             zones / "America/New_York");
+  scratch.write_file("zones/EST5EDT", "not a zone\n");
+  const std::string dir = zones.string();
+  const char* const tzdir_group = "TZDIR";
+  settings.push_back(zone_setting(tzdir_group, "Here/Zone", dir));
+  settings.push_back(zone_setting(tzdir_group, ":Here/Zone", dir));
+  settings.push_back(zone_setting(tzdir_group, "America/New_York", dir));
+  settings.push_back(zone_setting(tzdir_group, "Europe/Paris", dir));
+  settings.push_back(zone_setting(tzdir_group, "EST5EDT", dir));
+  settings.push_back(zone_setting(tzdir_group, "Asia/Tokyo", "/nonexistent"));
+  ZoneSetting empty_dir = zone_setting(tzdir_group, "Asia/Tokyo");
+  empty_dir.label += " TZDIR=";
+  empty_dir.environment.back() = "TZDIR=";
+  settings.push_back(empty_dir);
+  ZoneSetting relative = zone_setting(tzdir_group, "Here/Zone", "zones");
+  relative.working_directory = scratch.path().string();
+  settings.push_back(relative);
+  ZoneSetting relative_system =
+      zone_setting(tzdir_group, "Asia/Kolkata", "usr/share/zoneinfo");
+  relative_system.working_directory = "/";
+  settings.push_back(relative_system);
+  ZoneSetting only_dir = zone_setting(tzdir_group, "", dir);
+  only_dir.label = "TZ unset TZDIR=" + dir;
+  only_dir.environment.front() = "TZ";
+  settings.push_back(only_dir);
+  for (std::size_t length = 4090; length <= 4100; ++length) {
+    settings.push_back(zone_setting(tzdir_group, "Asia/Tokyo",
+                                    zone_folder_for_path_of(length)));
+  }
+
+  const std::filesystem::path crafted = scratch.path() / "crafted";
+  std::filesystem::create_directories(crafted);
+  for (const auto& [name, bytes] : crafted_zone_files()) {
+    scratch.write_file("crafted/" + name, bytes);
+    const std::string path = (crafted / name).string();
+    std::vector<ZoneSetting> forms = {
+        zone_setting("crafted zone files", path),
+        zone_setting("crafted zone files", ":" + path)};
+    if (can_mount_privately()) {
+      ZoneSetting system = zone_setting("crafted zone files", "");
+      system.label = "/etc/localtime: " + name;
+      system.environment = {"TZ", "TZDIR"};
+      system.localtime = path;
+      forms.push_back(system);
+    }
+    for (ZoneSetting& form : forms) {
+      form.left_to_chance = name == "bad_footer";
+      settings.push_back(form);
+    }
+  }
+  if (can_mount_privately()) {
+    ZoneSetting leap = zone_setting("right/ and posix/ sample", "");
+    leap.label = "/etc/localtime: right/Asia/Tokyo";
+    leap.environment = {"TZ", "TZDIR"};
+    leap.localtime = (zoneinfo / "right/Asia/Tokyo").string();
+    settings.push_back(leap);
+  }
+  return settings;
+}
+
+ChildSpec in_setting(ChildSpec spec, const ZoneSetting& setting) {
+  spec.environment = setting.environment;
+  spec.working_directory = setting.working_directory;
+  if (!setting.localtime.empty()) {
+    spec.private_mounts = {{setting.localtime, "/etc/localtime"}};
+  }
+  return spec;
+}
+
+// What date shows in the setting, or why it showed nothing.
+std::string date_shows(const ZoneSetting& setting) {
+  ChildSpec spec;
+  spec.argv = {"date", "+%-I:%M.%S%P"};
+  spec.console = Console::none;
+  const ChildResult run = run_child(in_setting(spec, setting));
+  std::string text = run.standard_output;
+  if (run.exit_code != 0 || text.empty() || text.back() != '\n') {
+    return "(date failed: " + std::to_string(run.exit_code) + " " +
+           run.standard_error + ")";
+  }
+  text.pop_back();
+  return text;
+}
+
+// Empty when clock12 agrees with date in the setting; else what it showed.
+std::string disagreement(const ZoneSetting& setting) {
+  if (setting.left_to_chance && footer_left_to_chance) {
+    const ChildResult run = run_child(in_setting(clock12(""), setting));
+    static const std::regex a_time(
+        "(1[0-2]|[1-9]):[0-5][0-9]\\.[0-5][0-9][ap]m");
+    if (run.exit_code == 0 && run.standard_error.empty() &&
+        std::regex_match(run.terminal, a_time)) {
+      return "";
+    }
+    return "clock12 showed no time: \"" + run.terminal + "\" (return code " +
+           std::to_string(run.exit_code) + ", signal " +
+           std::to_string(run.signal) + ", error \"" + run.standard_error +
+           "\")";
+  }
+  std::string last;
+  // A loaded machine can stretch date, clock12, date over more than a
+  // second; only a run that disagrees every time is a mismatch.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string before = date_shows(setting);
+    const ChildResult run = run_child(in_setting(clock12(""), setting));
+    const std::string after = date_shows(setting);
+    if (run.exit_code == 0 && run.standard_error.empty() &&
+        (run.terminal == before || run.terminal == after)) {
+      return "";
+    }
+    last = "clock12 showed \"";
+    last += run.terminal;
+    last += "\" (return code " + std::to_string(run.exit_code);
+    last += ", signal " + std::to_string(run.signal);
+    last += ", error \"" + run.standard_error;
+    last += "\"); date showed \"" + before;
+    last += "\" then \"" + after + "\"";
+  }
+  return last;
+}
+
+TEST_F(Clock12, ShowsWhatDateShowsInEveryZoneSetting) {
+  ScratchDirectory scratch;
+  std::vector<ZoneSetting> settings = zone_settings(scratch);
+  std::vector<std::string> results(settings.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  const unsigned parallel =
+      std::clamp(std::thread::hardware_concurrency(), 1U, 16U);
+  for (unsigned i = 0; i < parallel; ++i) {
+    workers.emplace_back([&] {
+      for (std::size_t k = next++; k < settings.size(); k = next++) {
+        results[k] = disagreement(settings[k]);
+      }
+    });
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+
+  std::map<std::string, std::pair<int, int>> tally;  // agreed, all
+  std::string mismatches;
+  for (std::size_t k = 0; k < settings.size(); ++k) {
+    auto& [agreed, all] = tally[settings[k].group];
+    ++all;
+    if (results[k].empty()) {
+      ++agreed;
+    } else {
+      mismatches += "\n  " + settings[k].label + ": " + results[k];
+    }
+  }
+  for (const auto& [group, counts] : tally) {
+    std::printf("%s: %d of %d agree with date\n", group.c_str(), counts.first,
+                counts.second);
+  }
+  EXPECT_EQ(mismatches, "") << "clock12 and date disagree:" << mismatches;
+}
+
+// A zone that takes its time to load, here a FIFO that is fed only after a
+// wait: the text shows the time once the zone is there, not the time before.
+TEST_F(Clock12, ReadsTheClockAfterTheZoneHasLoaded) {
+  ScratchDirectory scratch;
+  const std::string fifo = (scratch.path() / "zone").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const std::string zone_file = file_bytes(zoneinfo / "UTC");
+  ASSERT_FALSE(zone_file.empty()) << "no /usr/share/zoneinfo/UTC";
+
+  // The zone goes in after two seconds, to whoever has the FIFO open then.
+  // A C library that does not wait for it never opens it for long, so the
+  // feeder gives up after a while.
+  std::thread feeder([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (int attempt = 0; attempt < 300; ++attempt) {
+      const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) {
+        const ssize_t written = write(fd, zone_file.data(), zone_file.size());
+        static_cast<void>(written);
+        close(fd);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  ChildSpec spec = clock12(fifo);
+  spec.timeout = std::chrono::seconds(15);
+  const ChildResult run = run_child(spec);
+  const std::time_t end = utc_now();
+  feeder.join();
+  ASSERT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 0) << run.standard_error;
+  // Read when the text was written: the second the run ended in, or the
+  // one before it.
+  const std::vector<std::string> allowed = {
+      twelve_hour(static_cast<int>((end - 1) % 86400)),
+      twelve_hour(static_cast<int>(end % 86400))};
+  EXPECT_TRUE(one_of(run.terminal, allowed))
+      << "shown \"" << run.terminal << "\", expected " << listed(allowed);
+}
+
+}  // namespace
