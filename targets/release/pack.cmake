@@ -153,6 +153,41 @@ elseif(PACKAGE STREQUAL "tarball")
   tar_stage(${TOP} ${TOP}/LICENSE ${TOP}/LICENSE.LGPL-2.1 ${TOP}/NOTICE
     ${TOP}/README ${TOP}/clock12 ${TOP}/clock12.1)
 
+elseif(PACKAGE STREQUAL "rpm")
+  # -DCLOCK12= -DSTRIP= -DMAN_PAGE= -DREADME= -DLICENSE= -DLGPL= -DNOTICE=
+  # -DRPM_ARCH= -DRPMBUILD= -DSPEC=
+  # The files are staged as for the .deb, under root/; rpmbuild only lists
+  # them. Its own strip, compression of man pages and build-id links are
+  # turned off: the program is another machine's, stripped here by that
+  # machine's strip. Its build time and host are fixed, every file time is
+  # clamped to EPOCH, and the payload is gzip, which no CPU count changes.
+  set(root "${STAGE}/root")
+  stage("${CLOCK12}" root/usr/bin/clock12 EXECUTABLE)
+  strip_program("${root}/usr/bin/clock12")
+  stage_gzipped("${MAN_PAGE}" root/usr/share/man/man1/clock12.1)
+  stage("${LICENSE}" root/usr/share/licenses/clock12/LICENSE)
+  stage("${LGPL}" root/usr/share/licenses/clock12/LICENSE.LGPL-2.1)
+  stage("${NOTICE}" root/usr/share/licenses/clock12/NOTICE)
+  stage("${README}" root/usr/share/doc/clock12/README)
+  settle_stage()
+  set(ENV{SOURCE_DATE_EPOCH} "${EPOCH}")
+  set(ENV{TZ} UTC)
+  run(${RPMBUILD} -bb --target "${RPM_ARCH}" --quiet
+    --define "_topdir ${STAGE}/top" --define "clock12_root ${root}"
+    --define "debug_package %{nil}" --define "__os_install_post %{nil}"
+    --define "_build_id_links none" --define "_buildhost clock12.invalid"
+    --define "use_source_date_epoch_as_buildtime 1"
+    --define "clamp_mtime_to_source_epoch 1"
+    --define "_binary_payload w9.gzdio"
+    "${SPEC}")
+  file(GLOB built "${STAGE}/top/RPMS/${RPM_ARCH}/*.rpm")
+  list(LENGTH built count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "rpmbuild made \"${built}\", not one RPM")
+  endif()
+  file(REMOVE "${OUTPUT}")
+  file(RENAME "${built}" "${OUTPUT}")
+
 elseif(PACKAGE STREQUAL "source")
   # -DSOURCE= (the source tree) -DFILE_LIST= (its files, one a line,
   # sorted) -DTOP=
