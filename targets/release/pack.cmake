@@ -172,6 +172,7 @@ elseif(PACKAGE STREQUAL "rpm")
   settle_stage()
   set(ENV{SOURCE_DATE_EPOCH} "${EPOCH}")
   set(ENV{TZ} UTC)
+  set(ENV{LC_ALL} C)
   run(${RPMBUILD} -bb --target "${RPM_ARCH}" --quiet
     --define "_topdir ${STAGE}/top" --define "clock12_root ${root}"
     --define "debug_package %{nil}" --define "__os_install_post %{nil}"
