@@ -11,10 +11,7 @@ foreach(check
     "Package=clock12" "Version=${VERSION}" "Architecture=${DEB_ARCH}"
     "Maintainer=${MAINTAINER}" "Section=utils" "Priority=optional"
     "Built-Using=glibc (= ${GLIBC_VERSION})")
-  string(FIND "${check}" "=" at)
-  string(SUBSTRING "${check}" 0 ${at} field)
-  math(EXPR at "${at} + 1")
-  string(SUBSTRING "${check}" ${at} -1 expected)
+  name_and_value("${check}" field expected)
   run(dpkg-deb --field ${DEB} ${field})
   string(STRIP "${output}" value)
   expect_equal("${field}" "${value}" "${expected}")

@@ -15,10 +15,7 @@ message(STATUS "rpmlint: ${output}")
 foreach(check "NAME=clock12" "VERSION=${VERSION}" "RELEASE=1"
     "ARCH=${RPM_ARCH}" "LICENSE=MIT AND LGPL-2.1-or-later"
     "SUMMARY=${SUMMARY}" "PACKAGER=${MAINTAINER}")
-  string(FIND "${check}" "=" at)
-  string(SUBSTRING "${check}" 0 ${at} tag)
-  math(EXPR at "${at} + 1")
-  string(SUBSTRING "${check}" ${at} -1 expected)
+  name_and_value("${check}" tag expected)
   run(rpm -qp --qf "%{${tag}}" ${RPM})
   expect_equal("${tag}" "${output}" "${expected}")
 endforeach()
