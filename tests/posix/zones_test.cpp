@@ -57,6 +57,9 @@ struct ZoneSetting {
 // reading zones itself, so there it need only show a time.
 constexpr bool footer_left_to_chance =
     CLOCK12_BINARY_MACHINE == EM_386 || CLOCK12_BINARY_MACHINE == EM_ARM;
+// Where those settings are counted on such a machine: apart, since they
+// are not compared with date.
+const char* const chance_group = "footer M99, left to chance in glibc";
 
 ZoneSetting zone_setting(std::string group, const std::string& zone,
                          const std::string& tzdir = "") {
@@ -291,6 +294,9 @@ std::vector<ZoneSetting> zone_settings(const ScratchDirectory& scratch) {
     }
     for (ZoneSetting& form : forms) {
       form.left_to_chance = name == "bad_footer";
+      if (form.left_to_chance && footer_left_to_chance) {
+        form.group = chance_group;
+      }
       settings.push_back(form);
     }
   }
@@ -396,8 +402,8 @@ TEST_F(Clock12, ShowsWhatDateShowsInEveryZoneSetting) {
     }
   }
   for (const auto& [group, counts] : tally) {
-    std::printf("%s: %d of %d agree with date\n", group.c_str(), counts.first,
-                counts.second);
+    std::printf("%s: %d of %d %s\n", group.c_str(), counts.first, counts.second,
+                group == chance_group ? "showed a time" : "agree with date");
   }
   EXPECT_EQ(mismatches, "") << "clock12 and date disagree:" << mismatches;
 }
