@@ -106,14 +106,7 @@ if(PACKAGE STREQUAL "deb")
   stage_gzipped("${MAN_PAGE}" usr/share/man/man1/clock12.1)
   stage("${COPYRIGHT}" usr/share/doc/clock12/copyright)
   stage_gzipped("${CHANGELOG}" usr/share/doc/clock12/changelog)
-  # OVERRIDES: the common lintian overrides, then any of this architecture.
-  set(overrides "")
-  foreach(path IN LISTS OVERRIDES)
-    file(READ "${path}" text)
-    string(APPEND overrides "${text}")
-  endforeach()
-  file(MAKE_DIRECTORY "${STAGE}/usr/share/lintian/overrides")
-  file(WRITE "${STAGE}/usr/share/lintian/overrides/clock12" "${overrides}")
+  stage("${OVERRIDES}" usr/share/lintian/overrides/clock12)
   set(files
     usr/bin/clock12
     usr/share/doc/clock12/changelog.gz
