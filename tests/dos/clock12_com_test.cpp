@@ -2,6 +2,7 @@
 // cursor stops, its return code and its redirected standard output.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -111,7 +112,11 @@ class Clock12Com : public testing::TestWithParam<DosCase> {
 
 TEST_P(Clock12Com, ShowsTheTimeAndLeavesTheCursorAfterIt) {
   const DosCase& c = GetParam();
+  const auto started = std::chrono::steady_clock::now();
   const ChildResult session = run(c);
+  const auto session_seconds = std::chrono::ceil<std::chrono::seconds>(
+                                   std::chrono::steady_clock::now() - started)
+                                   .count();
   ASSERT_FALSE(session.timed_out) << session.standard_error;
   ASSERT_EQ(session.exit_code, 0) << session.standard_error;
   ASSERT_TRUE(drive_.exists("SCREEN.DAT")) << "the batch did not run";
@@ -120,8 +125,10 @@ TEST_P(Clock12Com, ShowsTheTimeAndLeavesTheCursorAfterIt) {
   const std::string first_row = shown.text.substr(0, screen_columns);
   const std::string text = first_row.substr(0, first_row.find(' '));
 
-  // The DOS clock ticks 18.2 times a second from a start rounded to a tick,
-  // so the reading is the set second or one either side of it.
+  // DOSBox starts its clock at the set time and lets it run while it boots
+  // and runs the batch, which takes longer on a loaded machine. The clock
+  // ticks 18.2 times a second from a start rounded to a tick, so the reading
+  // may also be a second early.
   // "HH:MM:SS"
   const std::string set_time = c.time;
   ASSERT_EQ(set_time.size(), 8U);
@@ -129,11 +136,14 @@ TEST_P(Clock12Com, ShowsTheTimeAndLeavesTheCursorAfterIt) {
   const int minute = std::stoi(set_time.substr(3, 2));
   const int second = std::stoi(set_time.substr(6, 2));
   const int set = hour * 3600 + minute * 60 + second;
-  const std::string before = twelve_hour((set + 86399) % 86400);
-  const std::string exact = twelve_hour(set);
-  const std::string after = twelve_hour((set + 1) % 86400);
-  EXPECT_TRUE(text == before || text == exact || text == after)
-      << "shown \"" << text << "\", expected " << exact << " or a second off";
+  bool within = false;
+  for (long long late = -1; late <= session_seconds && !within; ++late) {
+    within =
+        text == twelve_hour(static_cast<int>((set + 86400 + late) % 86400));
+  }
+  EXPECT_TRUE(within) << "shown \"" << text << "\", expected "
+                      << twelve_hour(set) << " or up to " << session_seconds
+                      << " s after it, the length of the session";
 
   // Nothing else anywhere on the screen, and no line end: the cursor waits
   // on the same row, right after the last letter.
