@@ -227,12 +227,29 @@ elseif(PACKAGE STREQUAL "dos_zip")
     DOC/CLOCK12/LICENSE.TXT)
 
 elseif(PACKAGE STREQUAL "windows_zip")
-  # -DEXE= -DREADME= -DLICENSE= -DZIP=
+  # -DEXE= -DMAP= (its linker map) -DREADME= -DLICENSE= -DZIP=
+  # -DNOTICE= (the notice, all but its list of packages filled in)
   stage("${EXE}" clock12.exe EXECUTABLE)
   stage("${README}" README.txt CRLF)
   stage("${LICENSE}" LICENSE.txt CRLF)
+  # The compiler's start-up code and libgcc are linked in too: the notice
+  # names the packages they came from, and each one's copyright file goes
+  # beside it, as the Zope Public License of mingw-w64 asks.
+  include("${CMAKE_CURRENT_LIST_DIR}/linked_packages.cmake")
+  linked_packages("${MAP}")
+  set(LINKED "")
+  set(copyings "")
+  foreach(package IN LISTS linked_packages)
+    list(JOIN ${package}_files ", " files)
+    string(APPEND LINKED "- ${package} ${${package}_version}:\n  ${files}\n")
+    stage("/usr/share/doc/${package}/copyright" COPYING.${package}.txt CRLF)
+    list(APPEND copyings COPYING.${package}.txt)
+  endforeach()
+  configure_file("${NOTICE}" "${STAGE}/NOTICE.txt.lf" @ONLY)
+  stage("${STAGE}/NOTICE.txt.lf" NOTICE.txt CRLF)
+  file(REMOVE "${STAGE}/NOTICE.txt.lf")
   settle_stage()
-  zip_stage(clock12.exe README.txt LICENSE.txt)
+  zip_stage(clock12.exe README.txt LICENSE.txt NOTICE.txt ${copyings})
 
 elseif(PACKAGE STREQUAL "sums")
   # -DFILES= (a list of release files, which sha256sum -c reads by name)

@@ -43,13 +43,15 @@ if(NOT "License: Expat" IN_LIST copyright)
   message(FATAL_ERROR "the copyright file names no licence")
 endif()
 # The glibc in the program: its own paragraph, the LGPL's paragraph as
-# Debian's packages give it, and where glibc's source is.
+# Debian's packages give it, and where glibc's source is; and the exception
+# that libgcc, linked in too, is shipped under.
 file(READ "${doc}/copyright" copyright)
 foreach(expected
     "\nFiles: usr/bin/clock12\nCopyright: [^\n]*(\n [^\n]*)*\n [^\n]*Free Software Foundation[^\n]*\nLicense: Expat and LGPL-2\\.1\\+\n"
     "\nLicense: LGPL-2\\.1\\+\n( [^\n]*\n)*[^\n]*\"/usr/share/common-licenses/LGPL-2\\.1\"\\.\n"
     "glibc-source_${glibc}_all\\.deb"
-    "clock12-${VERSION}\\.tar\\.gz")
+    "clock12-${VERSION}\\.tar\\.gz"
+    "libgcc[^.]*GCC Runtime Library[ \n]+Exception 3\\.1")
   if(NOT copyright MATCHES "${expected}")
     message(FATAL_ERROR "the copyright file lacks ${expected}:\n${copyright}")
   endif()

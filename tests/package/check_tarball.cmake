@@ -28,7 +28,8 @@ expect_equal("LICENSE.LGPL-2.1" "${lgpl}" "${expected}")
 file(READ "${ROOT}/${top}/NOTICE" notice)
 string(REPLACE "\n" " " notice "${notice}")
 foreach(expected "glibc\\) ${glibc}," "LICENSE\\.LGPL-2\\.1"
-    "glibc-source_${glibc}_all\\.deb" "clock12-${VERSION}\\.tar\\.gz")
+    "glibc-source_${glibc}_all\\.deb" "clock12-${VERSION}\\.tar\\.gz"
+    "libgcc[^.]* GCC Runtime Library Exception 3\\.1")
   if(NOT notice MATCHES "${expected}")
     message(FATAL_ERROR "NOTICE lacks ${expected}: ${notice}")
   endif()

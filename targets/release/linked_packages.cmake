@@ -1,0 +1,67 @@
+# linked_packages(MAP): the Debian packages that a statically linked program
+# took code from, found by the linker's map, for the notice that goes with
+# it. Sets `linked_packages` (sorted), and for each package P `P_version`
+# and `P_files` (the names of its archives and objects that went in).
+#
+# An archive counts only if a member of it was taken; start-up objects
+# count as they are loaded. The build's own files are relative in the map,
+# so every absolute path is the toolchain's, and each must belong to a
+# package: nothing would say under what licence the code of any other
+# file is.
+function(linked_packages map)
+  file(STRINGS "${map}" lines REGEX "^(LOAD )?/")
+  set(inputs "")
+  foreach(line IN LISTS lines)
+    # Two tests, not one OR: CMake evaluates both, and the second one's
+    # failure would clear the first one's match.
+    set(path "")
+    if(line MATCHES "^LOAD (/[^ ]*\\.o)$")
+      set(path "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^(/[^(]*\\.a)\\(")
+      set(path "${CMAKE_MATCH_1}")
+    endif()
+    if(path)
+      file(REAL_PATH "${path}" input)
+      list(APPEND inputs "${input}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES inputs)
+  if(NOT inputs)
+    message(FATAL_ERROR "${map} names no archive or object of the toolchain")
+  endif()
+  set(packages "")
+  foreach(input IN LISTS inputs)
+    execute_process(COMMAND dpkg-query --search "${input}"
+      RESULT_VARIABLE result OUTPUT_VARIABLE owners ERROR_VARIABLE owners)
+    # "package[:arch][, package[:arch]...]: path", possibly after diversion
+    # lines.
+    if(NOT result EQUAL 0 OR NOT owners MATCHES "(^|\n)([^\n]+): /")
+      message(FATAL_ERROR
+        "${input}, linked in by ${map}, belongs to no Debian package:\n${owners}")
+    endif()
+    string(REPLACE ", " ";" owners "${CMAKE_MATCH_2}")
+    get_filename_component(name "${input}" NAME)
+    foreach(package IN LISTS owners)
+      string(REGEX REPLACE ":.*" "" package "${package}")
+      list(APPEND packages ${package})
+      list(APPEND ${package}_files ${name})
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES packages)
+  list(SORT packages)
+  foreach(package IN LISTS packages)
+    execute_process(
+      COMMAND dpkg-query --show "--showformat=\${Version}\n" ${package}
+      RESULT_VARIABLE result OUTPUT_VARIABLE version ERROR_VARIABLE version)
+    if(NOT result EQUAL 0)
+      message(FATAL_ERROR "dpkg-query --show ${package}: ${version}")
+    endif()
+    string(REGEX REPLACE "\n.*" "" version "${version}")
+    set(files ${${package}_files})
+    list(REMOVE_DUPLICATES files)
+    list(SORT files)
+    set(${package}_version "${version}" PARENT_SCOPE)
+    set(${package}_files "${files}" PARENT_SCOPE)
+  endforeach()
+  set(linked_packages "${packages}" PARENT_SCOPE)
+endfunction()
