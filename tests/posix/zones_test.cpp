@@ -420,11 +420,13 @@ TEST_F(Clock12, ReadsTheClockAfterTheZoneHasLoaded) {
   // The zone goes in after two seconds, to whoever has the FIFO open then.
   // A C library that does not wait for it never opens it for long, so the
   // feeder gives up after a while.
+  std::time_t fed = 0;
   std::thread feeder([&] {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     for (int attempt = 0; attempt < 300; ++attempt) {
       const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
       if (fd >= 0) {
+        fed = utc_now();
         const ssize_t written = write(fd, zone_file.data(), zone_file.size());
         static_cast<void>(written);
         close(fd);
@@ -440,11 +442,13 @@ TEST_F(Clock12, ReadsTheClockAfterTheZoneHasLoaded) {
   feeder.join();
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 0) << run.standard_error;
-  // Read when the text was written: the second the run ended in, or the
-  // one before it.
-  const std::vector<std::string> allowed = {
-      twelve_hour(static_cast<int>((end - 1) % 86400)),
-      twelve_hour(static_cast<int>(end % 86400))};
+  ASSERT_NE(fed, 0) << "clock12 never opened the zone file";
+  // Read after the zone went in, and before the run ended, however long a
+  // loaded machine takes to end it.
+  std::vector<std::string> allowed;
+  for (std::time_t second = fed; second <= end; ++second) {
+    allowed.push_back(twelve_hour(static_cast<int>(second % 86400)));
+  }
   EXPECT_TRUE(one_of(run.terminal, allowed))
       << "shown \"" << run.terminal << "\", expected " << listed(allowed);
 }
