@@ -1,7 +1,24 @@
+# package_owners(PATH VARIABLE): the Debian packages that installed PATH,
+# as dpkg names them ("package" or "package:arch"), into VARIABLE; stops
+# with PATH's name if none did.
+function(package_owners path variable)
+  file(REAL_PATH "${path}" real)
+  execute_process(COMMAND dpkg-query --search "${real}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE owners ERROR_VARIABLE owners)
+  # "package[:arch][, package[:arch]...]: path", possibly after diversion
+  # lines.
+  if(NOT result EQUAL 0 OR NOT owners MATCHES "(^|\n)([^\n]+): /")
+    message(FATAL_ERROR "${real} belongs to no Debian package:\n${owners}")
+  endif()
+  string(REPLACE ", " ";" owners "${CMAKE_MATCH_2}")
+  set(${variable} "${owners}" PARENT_SCOPE)
+endfunction()
+
 # linked_packages(MAP): the Debian packages that a statically linked program
 # took code from, found by the linker's map, for the notice that goes with
-# it. Sets `linked_packages` (sorted), and for each package P `P_version`
-# and `P_files` (the names of its archives and objects that went in).
+# it. Sets `linked_packages` (sorted), and for each package P `P_version`,
+# `P_files` (the names of its archives and objects that went in) and
+# `P_copyright` (its copyright file).
 #
 # An archive counts only if a member of it was taken; start-up objects
 # count as they are loaded. The build's own files are relative in the map,
@@ -31,15 +48,7 @@ function(linked_packages map)
   endif()
   set(packages "")
   foreach(input IN LISTS inputs)
-    execute_process(COMMAND dpkg-query --search "${input}"
-      RESULT_VARIABLE result OUTPUT_VARIABLE owners ERROR_VARIABLE owners)
-    # "package[:arch][, package[:arch]...]: path", possibly after diversion
-    # lines.
-    if(NOT result EQUAL 0 OR NOT owners MATCHES "(^|\n)([^\n]+): /")
-      message(FATAL_ERROR
-        "${input}, linked in by ${map}, belongs to no Debian package:\n${owners}")
-    endif()
-    string(REPLACE ", " ";" owners "${CMAKE_MATCH_2}")
+    package_owners("${input}" owners)
     get_filename_component(name "${input}" NAME)
     foreach(package IN LISTS owners)
       string(REGEX REPLACE ":.*" "" package "${package}")
@@ -62,6 +71,8 @@ function(linked_packages map)
     list(SORT files)
     set(${package}_version "${version}" PARENT_SCOPE)
     set(${package}_files "${files}" PARENT_SCOPE)
+    set(${package}_copyright "/usr/share/doc/${package}/copyright"
+      PARENT_SCOPE)
   endforeach()
   set(linked_packages "${packages}" PARENT_SCOPE)
 endfunction()

@@ -7,15 +7,10 @@ regex_quote("${GLIBC_VERSION}" glibc)
 
 expect_glibc_and_its_source("${MAP}" "${GLIBC_VERSION}" "${GLIBC_SOURCE}")
 
-foreach(check
-    "Package=clock12" "Version=${VERSION}" "Architecture=${DEB_ARCH}"
-    "Maintainer=${MAINTAINER}" "Section=utils" "Priority=optional"
-    "Built-Using=glibc (= ${GLIBC_VERSION})")
-  name_and_value("${check}" field expected)
-  run(dpkg-deb --field ${DEB} ${field})
-  string(STRIP "${output}" value)
-  expect_equal("${field}" "${value}" "${expected}")
-endforeach()
+expect_deb_fields(${DEB}
+  "Package=clock12" "Version=${VERSION}" "Architecture=${DEB_ARCH}"
+  "Maintainer=${MAINTAINER}" "Section=utils" "Priority=optional"
+  "Built-Using=glibc (= ${GLIBC_VERSION})")
 run(dpkg-deb --field ${DEB} Description)
 if(NOT output MATCHES "^show the time of day[^\n]*\n .+")
   message(FATAL_ERROR "Description has no summary and long text: ${output}")

@@ -3,7 +3,6 @@
 # the clock12.exe unzipped from it.
 #   -DZIP= -DROOT= -DMAP= (clock12.exe's linker map) -DWINDOWS_TESTS=
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/../../targets/release/linked_packages.cmake)
 
 linked_packages("${MAP}")
 set(copyings "")
@@ -28,7 +27,7 @@ foreach(package IN LISTS linked_packages)
       "NOTICE.txt does not name ${package} ${${package}_version} with ${files}")
   endif()
   expect_crlf("${ROOT}/COPYING.${package}.txt")
-  file(READ "/usr/share/doc/${package}/copyright" expected)
+  file(READ "${${package}_copyright}" expected)
   file(READ "${ROOT}/COPYING.${package}.txt" copying)
   if(NOT copying STREQUAL expected)
     message(FATAL_ERROR "COPYING.${package}.txt is not ${package}'s copyright file")

@@ -1,5 +1,6 @@
 # Helpers for the package checks, which run as cmake -P scripts.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../targets/release/linked_packages.cmake)
 
 # run(COMMAND...): runs a command, stops the script with its output if it
 # fails, and leaves what it printed in `output`.
@@ -82,6 +83,17 @@ function(expect_zip zip root expected)
   run(unzip -q ${zip} -d ${root})
 endfunction()
 
+# Stops the script unless each "Field=value" after DEB is so in DEB's
+# control file.
+function(expect_deb_fields deb)
+  foreach(check IN LISTS ARGN)
+    name_and_value("${check}" field expected)
+    run(dpkg-deb --field "${deb}" ${field})
+    string(STRIP "${output}" value)
+    expect_equal("${deb}: ${field}" "${value}" "${expected}")
+  endforeach()
+endfunction()
+
 # Runs a test program of the build with `setting` (NAME=path) in its
 # environment, pointing it at the program found in the package.
 function(run_suite setting program)
@@ -110,10 +122,8 @@ function(find_linked_glibc map)
     file(READ "${unpacked}/DEBIAN/control" control)
     file(READ "${unpacked}/DEBIAN/md5sums" md5sums)
   else()
-    file(REAL_PATH "${library}" real)
-    run(dpkg-query --search "${real}")
-    string(REGEX REPLACE ":[^:]*$" "" owner "${output}")
-    string(REGEX REPLACE ", .*" "" owner "${owner}")
+    package_owners("${library}" owners)
+    list(GET owners 0 owner)
     run(dpkg-query --status "${owner}")
     set(control "${output}")
     run(dpkg-query --control-path "${owner}" md5sums)
@@ -139,10 +149,5 @@ endfunction()
 function(expect_glibc_and_its_source map version source)
   find_linked_glibc("${map}")
   expect_equal("the glibc linked in, by ${map}" "${linked_glibc}" "${version}")
-  foreach(check "Package=glibc-source" "Version=${version}")
-    name_and_value("${check}" field expected)
-    run(dpkg-deb --field "${source}" ${field})
-    string(STRIP "${output}" value)
-    expect_equal("${source}: ${field}" "${value}" "${expected}")
-  endforeach()
+  expect_deb_fields("${source}" "Package=glibc-source" "Version=${version}")
 endfunction()
