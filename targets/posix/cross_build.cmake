@@ -1,26 +1,15 @@
 # The Linux programs: the host's (x86-64) and, from the host build, one
 # cross build for each machine in targets/posix/machines, made with
-# Debian's cross compiler and linked against the newest static glibc that
-# Debian serves for that machine (tools/install-glibc unpacks it, into
-# CLOCK12_GLIBC).
+# Debian's cross compiler.
 #
 # CLOCK12_LINUX_PROGRAMS lists them by arch; for each it sets what the
 # packages, the tests and the benchmark need to know of it:
 #   CLOCK12_LINUX_<arch>_BINARY, _TARGET (that builds it), _STRIP,
-#   _MAP (the linker's map of it, which names the libc.a it took),
+#   _MAP (the linker's map of it, which names every file it took code from),
 #   _DEBIANS (the Debian architectures whose .deb carries it), _TARBALL,
 #   _MACHINE and _CLASS (its ELF header), _EMULATOR (qemu-user to run it,
 #   empty where this kernel runs it), _QEMU and _CPUS (qemu-user and its
-#   -cpu names for its oldest CPUs) and _GLIBC (the glibc version in it).
-# CLOCK12_CROSS_LIBRARY_PROGRAMS lists those linked against a cross C
-# library, where the machine has no glibc of its own in the registry.
-set(CLOCK12_GLIBC "$ENV{CLOCK12_GLIBC}" CACHE PATH
-  "The folder tools/install-glibc unpacks each machine's glibc into")
-if(NOT CLOCK12_GLIBC)
-  set(CLOCK12_GLIBC "$ENV{HOME}/.cache/clock12/glibc" CACHE PATH "" FORCE)
-endif()
-
-# The host's program is linked against the system's own glibc, as date is.
+#   -cpu names for its oldest CPUs).
 set(CLOCK12_LINUX_PROGRAMS x86_64)
 set(CLOCK12_LINUX_x86_64_BINARY $<TARGET_FILE:clock12>)
 set(CLOCK12_LINUX_x86_64_TARGET clock12)
@@ -33,8 +22,6 @@ set(CLOCK12_LINUX_x86_64_CLASS ELFCLASS64)
 set(CLOCK12_LINUX_x86_64_EMULATOR "")
 set(CLOCK12_LINUX_x86_64_QEMU qemu-x86_64-static)
 set(CLOCK12_LINUX_x86_64_CPUS qemu64)
-execute_process(COMMAND dpkg-query -W -f=\${Version} libc6-dev
-  OUTPUT_VARIABLE CLOCK12_LINUX_x86_64_GLIBC ERROR_QUIET)
 
 if(NOT CLOCK12_LINUX_CROSS)
   return()
@@ -44,7 +31,6 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/targets/posix/machines rows
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/targets/posix/machines)
 set(missing "")
-set(CLOCK12_CROSS_LIBRARY_PROGRAMS "")
 add_custom_target(clock12_cross)
 foreach(row IN LISTS rows)
   string(REGEX REPLACE "[ \t]+" ";" machine "${row}")
@@ -55,16 +41,6 @@ foreach(row IN LISTS rows)
   if(NOT CLOCK12_CXX_${arch} OR NOT CLOCK12_LINUX_${arch}_STRIP)
     list(APPEND missing "${arch} (${triple}-g++)")
     continue()
-  endif()
-  set(glibc ${CLOCK12_GLIBC}/${arch})
-  if(NOT EXISTS ${glibc}/lib/libc.a OR NOT EXISTS ${glibc}/glibc-version)
-    list(APPEND missing "${arch} (its glibc: run tools/install-glibc)")
-    continue()
-  endif()
-  file(STRINGS ${glibc}/glibc-version CLOCK12_LINUX_${arch}_GLIBC)
-  file(STRINGS ${glibc}/DEBIAN/control package REGEX "^Package: ")
-  if(package MATCHES "-cross$")
-    list(APPEND CLOCK12_CROSS_LIBRARY_PROGRAMS ${arch})
   endif()
   list(GET machine 2 debians)
   string(REPLACE "," ";" CLOCK12_LINUX_${arch}_DEBIANS "${debians}")
@@ -87,7 +63,6 @@ foreach(row IN LISTS rows)
   set(CLOCK12_LINUX_${arch}_TARGET clock12_linux_${arch})
   clock12_cross_build(clock12_linux_${arch}
     ${PROJECT_SOURCE_DIR}/targets/posix/cross/${arch}.cmake ${dir} OFF
-    CMAKE_ARGS -DCLOCK12_GLIBC_DIR=${glibc}
     BYPRODUCTS ${CLOCK12_LINUX_${arch}_BINARY} ${CLOCK12_LINUX_${arch}_MAP})
   add_dependencies(clock12_cross clock12_linux_${arch})
   list(APPEND CLOCK12_LINUX_PROGRAMS ${arch})

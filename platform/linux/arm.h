@@ -1,0 +1,47 @@
+// 32-bit ARM Linux (EABI, ARMv5TE and later): the process's first
+// instruction, and system calls by `svc 0`, which takes its number in r7
+// and the arguments in r0 to r4.
+#ifndef CLOCK12_PLATFORM_LINUX_ARM_H
+#define CLOCK12_PLATFORM_LINUX_ARM_H
+
+namespace machine {
+
+inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
+                 long e = 0) {
+  register long r7 __asm__("r7") = number;
+  register long r0 __asm__("r0") = a;
+  register long r1 __asm__("r1") = b;
+  register long r2 __asm__("r2") = c;
+  register long r3 __asm__("r3") = d;
+  register long r4 __asm__("r4") = e;
+  __asm__ volatile("svc #0"
+                   : "+r"(r0)
+                   : "r"(r7), "r"(r1), "r"(r2), "r"(r3), "r"(r4)
+                   : "memory");
+  return r0;
+}
+
+}  // namespace machine
+
+// The procedure call standard wants the stack 8-aligned at a call.
+__asm__(
+    ".text\n"
+    ".arm\n"
+    ".global _start\n"
+    ".type _start, %function\n"
+    "_start:\n"
+    "  mov r0, sp\n"
+    "  bic sp, sp, #7\n"
+    "  bl clock12_start\n");
+
+#include "platform/linux/freestanding.h"
+
+// libgcc's 64-bit division, which an ARMv5 needs, raises SIGFPE through
+// these when it divides by zero. The program never does; should it, ending
+// with the signal's own return code beats linking raise.
+extern "C" {
+__attribute__((used)) int __aeabi_idiv0(int) { machine::call(__NR_exit_group, 136); return 0; }
+__attribute__((used)) long long __aeabi_ldiv0(long long) { machine::call(__NR_exit_group, 136); return 0; }
+}
+
+#endif

@@ -1,0 +1,69 @@
+// What a Linux program with no C library needs on every machine: the heap
+// through brk, and the four memory routines that GCC may call even in
+// freestanding code. Each machine file includes this after its system call.
+#ifndef CLOCK12_PLATFORM_LINUX_FREESTANDING_H
+#define CLOCK12_PLATFORM_LINUX_FREESTANDING_H
+
+namespace machine {
+
+// brk: moves the end of the heap to `wanted` and returns where it now is;
+// nullptr only asks.
+inline char* set_break(char* wanted) {
+  return reinterpret_cast<char*>(call(__NR_brk, reinterpret_cast<long>(wanted)));
+}
+
+}  // namespace machine
+
+// Written as plain loops, which GCC must not turn back into calls to
+// themselves.
+#define CLOCK12_NO_BUILTIN \
+  __attribute__((used, optimize("no-tree-loop-distribute-patterns")))
+
+extern "C" {
+
+CLOCK12_NO_BUILTIN void* memcpy(void* to, const void* from, unsigned long n) {
+  auto* out = static_cast<unsigned char*>(to);
+  const auto* in = static_cast<const unsigned char*>(from);
+  while (n-- != 0) {
+    *out++ = *in++;
+  }
+  return to;
+}
+
+CLOCK12_NO_BUILTIN void* memmove(void* to, const void* from, unsigned long n) {
+  auto* out = static_cast<unsigned char*>(to);
+  const auto* in = static_cast<const unsigned char*>(from);
+  if (out < in) {
+    while (n-- != 0) {
+      *out++ = *in++;
+    }
+  } else {
+    while (n-- != 0) {
+      out[n] = in[n];
+    }
+  }
+  return to;
+}
+
+CLOCK12_NO_BUILTIN void* memset(void* to, int value, unsigned long n) {
+  auto* out = static_cast<unsigned char*>(to);
+  while (n-- != 0) {
+    *out++ = static_cast<unsigned char>(value);
+  }
+  return to;
+}
+
+CLOCK12_NO_BUILTIN int memcmp(const void* a, const void* b, unsigned long n) {
+  const auto* left = static_cast<const unsigned char*>(a);
+  const auto* right = static_cast<const unsigned char*>(b);
+  for (; n != 0; --n, ++left, ++right) {
+    if (*left != *right) {
+      return *left < *right ? -1 : 1;
+    }
+  }
+  return 0;
+}
+
+}  // extern "C"
+
+#endif

@@ -1,0 +1,39 @@
+// 32-bit x86 Linux: the process's first instruction, and system calls by
+// interrupt 80h, which takes its number in eax and the arguments in ebx,
+// ecx, edx, esi and edi. ebx is free: the program is not position
+// independent.
+#ifndef CLOCK12_PLATFORM_LINUX_I686_H
+#define CLOCK12_PLATFORM_LINUX_I686_H
+
+namespace machine {
+
+inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
+                 long e = 0) {
+  long result = 0;
+  __asm__ volatile("int $0x80"
+                   : "=a"(result)
+                   : "a"(number), "b"(a), "c"(b), "d"(c), "S"(d), "D"(e)
+                   : "memory");
+  return result;
+}
+
+}  // namespace machine
+
+// The stack pointer goes to clock12_start as its one argument, on a stack
+// aligned to 16 bytes at the call, as GCC assumes.
+__asm__(
+    ".text\n"
+    ".global _start\n"
+    ".type _start, @function\n"
+    "_start:\n"
+    "  xor %ebp, %ebp\n"
+    "  mov %esp, %eax\n"
+    "  and $-16, %esp\n"
+    "  sub $12, %esp\n"
+    "  push %eax\n"
+    "  call clock12_start\n"
+    "  hlt\n");
+
+#include "platform/linux/freestanding.h"
+
+#endif

@@ -1,0 +1,50 @@
+// 64-bit little-endian POWER Linux (ELFv2): the process's first
+// instruction, and system calls by `sc`, which takes its number in r0 and
+// the arguments in r3 to r7. Unlike the other machines, the kernel reports
+// an error by setting CR0's summary-overflow bit and returning the error
+// number positive; it is negated here, to match them.
+#ifndef CLOCK12_PLATFORM_LINUX_PPC64LE_H
+#define CLOCK12_PLATFORM_LINUX_PPC64LE_H
+
+namespace machine {
+
+inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
+                 long e = 0) {
+  register long r0 __asm__("r0") = number;
+  register long r3 __asm__("r3") = a;
+  register long r4 __asm__("r4") = b;
+  register long r5 __asm__("r5") = c;
+  register long r6 __asm__("r6") = d;
+  register long r7 __asm__("r7") = e;
+  __asm__ volatile(
+      "sc\n"
+      "  bns+ 1f\n"
+      "  neg %1, %1\n"
+      "1:"
+      : "+r"(r0), "+r"(r3), "+r"(r4), "+r"(r5), "+r"(r6), "+r"(r7)
+      :
+      : "r8", "r9", "r10", "r11", "r12", "cr0", "ctr", "xer", "memory");
+  return r3;
+}
+
+}  // namespace machine
+
+// The kernel sets r12 to the entry point, from which the TOC pointer (r2)
+// is found. The first frame is the ABI's smallest, with a null back chain.
+__asm__(
+    ".text\n"
+    ".global _start\n"
+    ".type _start, @function\n"
+    "_start:\n"
+    "  addis 2, 12, .TOC.-_start@ha\n"
+    "  addi 2, 2, .TOC.-_start@l\n"
+    "  mr 3, 1\n"
+    "  clrrdi 1, 1, 4\n"
+    "  li 0, 0\n"
+    "  stdu 0, -32(1)\n"
+    "  bl clock12_start\n"
+    "  nop\n");
+
+#include "platform/linux/freestanding.h"
+
+#endif

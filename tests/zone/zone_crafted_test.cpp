@@ -1,0 +1,369 @@
+// The zone reader on zone files and settings made to break a reader: each
+// gives glibc's answer, or where glibc reads outside its own tables, the
+// reader's documented one; none crashes or reads outside the file.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/zone/glibc_zone.h"
+
+namespace {
+
+const std::filesystem::path zoneinfo = "/usr/share/zoneinfo";
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string be32(std::uint32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) {
+    bytes[static_cast<std::size_t>(i)] =
+        static_cast<char>((value >> (24 - 8 * i)) & 0xffU);
+  }
+  return bytes;
+}
+
+// A version 1 zone file: one transition (at the epoch, to `type_index`) and
+// `types` local time types of +1:00, their abbreviation at `abbreviation`.
+std::string version_1_zone(unsigned char type_index, unsigned char abbreviation,
+                           std::uint32_t types = 1,
+                           std::uint32_t transitions = 1) {
+  std::string file = "TZif";
+  file += std::string(16, '\0');
+  for (std::uint32_t count : {0U, 0U, 0U, transitions, types, 4U}) {
+    file += be32(count);
+  }
+  for (std::uint32_t k = 0; k < transitions; ++k) {
+    file += be32(0);
+  }
+  for (std::uint32_t k = 0; k < transitions; ++k) {
+    file += static_cast<char>(type_index);
+  }
+  for (std::uint32_t k = 0; k < types; ++k) {
+    file += be32(3600 * (k + 1));
+    file += '\0';
+    file += static_cast<char>(abbreviation);
+  }
+  file += std::string("ABC\0", 4);
+  return file;
+}
+
+// Tokyo with its footer replaced.
+std::string tokyo_with_footer(const std::string& footer) {
+  const std::string tokyo = file_bytes(zoneinfo / "Asia/Tokyo");
+  return tokyo.substr(0, tokyo.rfind('\n', tokyo.size() - 2)) + "\n" + footer +
+         "\n";
+}
+
+// Files that glibc reads soundly, however odd: the reader must agree.
+std::vector<std::pair<std::string, std::string>> crafted_files() {
+  const std::string tokyo = file_bytes(zoneinfo / "Asia/Tokyo");
+  const std::string new_york = file_bytes(zoneinfo / "America/New_York");
+  std::string huge_counts = tokyo;
+  huge_counts.replace(32, 4, be32(0x00ffffffU));
+  std::string negative_counts = tokyo;
+  negative_counts.replace(32, 4, be32(0xffffffffU));
+  std::string huge_types = tokyo;
+  huge_types.replace(36, 4, be32(0x000000ffU));
+  std::string no_types = tokyo;
+  no_types.replace(36, 4, be32(0));
+  std::string version_1 = new_york;
+  version_1[4] = '\0';
+  return {
+      {"header_only_zero_counts", "TZif2" + std::string(39, '\0') + "\n"},
+      {"empty", ""},
+      {"magic_only", "TZif"},
+      {"truncated_header", tokyo.substr(0, 30)},
+      {"truncated_data", tokyo.substr(0, 60)},
+      {"truncated_half", tokyo.substr(0, tokyo.size() / 2)},
+      {"truncated_in_footer", new_york.substr(0, new_york.size() - 8)},
+      {"no_footer_newline", new_york.substr(0, new_york.size() - 1)},
+      {"counts_past_the_end", huge_counts},
+      {"negative_counts", negative_counts},
+      {"types_past_the_end", huge_types},
+      {"no_types_with_transitions", no_types},
+      {"bad_type_index", version_1_zone(5, 0)},
+      {"bad_abbreviation_index", version_1_zone(0, 200)},
+      {"abbreviation_at_the_end", version_1_zone(0, 4)},
+      {"no_transitions_two_types", version_1_zone(0, 0, 2, 0)},
+      {"version_1_of_new_york", version_1},
+      {"huge_footer", tokyo_with_footer("<" + std::string(100000, 'A') + ">-3")},
+      {"footer_rule", tokyo_with_footer("<+03>-3<+04>,M3.5.0,M10.5.0/3")},
+      {"footer_with_no_dates", tokyo_with_footer("EST5EDT")},
+      {"footer_junk", tokyo_with_footer("%s%n\xff")},
+      {"footer_empty", tokyo_with_footer("")},
+      {"text", "Asia/Tokyo\n"},
+  };
+}
+
+class ZoneCrafted : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("clock12-zone-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::filesystem::path path = folder_ / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  std::filesystem::path folder_;
+  DiskFiles files_;
+};
+
+// Instants before, among and after Tokyo's transitions and New York's, in
+// both halves of a year.
+const std::time_t instants[] = {-2524521600, -1000000000, 0, 1000000000,
+                                1700000000, 2145916800, 2500000000,
+                                2600000000, 4102444800};
+
+// Compared afresh at each instant: a footer without dates makes glibc load
+// posixrules while it reckons, which changes what it does next.
+std::string disagreements(const ZoneCase& setting, DiskFiles& files) {
+  std::string found;
+  const zone::Zone zone = reader_zone(setting, files);
+  for (const std::time_t t : instants) {
+    glibc_select(setting);
+    const std::string expected = glibc_time(t);
+    const std::string shown = reader_time(zone, t);
+    if (shown != expected) {
+      found += "\n  " + setting.label() + " at " + std::to_string(t) +
+               ": reader " + shown + ", glibc " + expected;
+    }
+  }
+  return found;
+}
+
+TEST_F(ZoneCrafted, GiveWhatGlibcGives) {
+  std::string found;
+  for (const auto& [name, bytes] : crafted_files()) {
+    const std::string path = write(name, bytes);
+    found += disagreements(ZoneCase{path, std::nullopt}, files_);
+    found += disagreements(ZoneCase{":" + path, std::nullopt}, files_);
+  }
+  EXPECT_EQ(found, "");
+}
+
+// TZDIR holding the zone: posixrules missing, with too few types, or odd,
+// for rules that name daylight saving time without dates.
+TEST_F(ZoneCrafted, RulesWithoutDatesTakePosixrulesAsGlibcDoes) {
+  const std::vector<std::pair<std::string, std::string>> folders = {
+      {"missing", ""},
+      {"one_type", version_1_zone(0, 0)},
+      {"sydney", file_bytes(zoneinfo / "Australia/Sydney")},
+      {"no_footer_dates", tokyo_with_footer("AAA3BBB")},
+      {"truncated", file_bytes(zoneinfo / "Europe/Paris").substr(0, 100)},
+  };
+  std::string found;
+  for (const auto& [name, posixrules] : folders) {
+    if (!posixrules.empty()) {
+      write(name + "/posixrules", posixrules);
+    } else {
+      std::filesystem::create_directories(folder_ / name);
+    }
+    const std::string dir = (folder_ / name).string();
+    for (const char* rule : {"AAA3BBB", "AAA-10BBB-11", "EST5EDT,", "XYZ0ABC"}) {
+      found += disagreements(ZoneCase{rule, dir}, files_);
+    }
+  }
+  EXPECT_EQ(found, "");
+}
+
+// Leap seconds: at each one a right/ zone lists, and either side of it,
+// with the inserted second shown as 60.
+TEST_F(ZoneCrafted, LeapSecondsShowAsGlibcShowsThem) {
+  const ZoneCase setting{"right/UTC", std::nullopt};
+  glibc_select(setting);
+  const zone::Zone zone = reader_zone(setting, files_);
+  const std::string bytes = file_bytes(zoneinfo / "right/UTC");
+  ASSERT_GT(bytes.size(), 44U);
+  // The 64-bit data's leap records follow a first header and its data.
+  const auto count = [&](std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      value = value << 8U | static_cast<unsigned char>(bytes[at + k]);
+    }
+    return static_cast<std::size_t>(value);
+  };
+  std::size_t at = 44 + count(32) * 5 + count(36) * 6 + count(40) +
+                   count(28) * 8 + count(24) + count(20);
+  const std::size_t leaps = count(at + 28);
+  at += 44 + count(at + 32) * 9 + count(at + 36) * 6 + count(at + 40);
+  ASSERT_GT(leaps, 20U);
+  int sixties = 0;
+  std::string found;
+  for (std::size_t k = 0; k < leaps; ++k) {
+    std::uint64_t when = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+      when = when << 8U | static_cast<unsigned char>(bytes[at + 12 * k + b]);
+    }
+    for (const std::time_t t : {static_cast<std::time_t>(when) - 1,
+                                static_cast<std::time_t>(when),
+                                static_cast<std::time_t>(when) + 1}) {
+      const std::string shown = reader_time(zone, t);
+      sixties += shown.ends_with(":60") ? 1 : 0;
+      if (shown != glibc_time(t)) {
+        found += "\n  at " + std::to_string(t) + ": reader " + shown +
+                 ", glibc " + glibc_time(t);
+      }
+    }
+  }
+  EXPECT_EQ(found, "");
+  EXPECT_GT(sixties, 20) << "no inserted second shown as 60";
+}
+
+// Where glibc reads outside its own tables, the reader's answer instead.
+struct SoundCase {
+  const char* name;
+  std::string tz;
+  std::string file;  // written, and TZ names it, when not empty
+  long offset;       // east of UTC, at every instant
+};
+
+void PrintTo(const SoundCase& c, std::ostream* out) { *out << c.name; }
+
+class ZoneSound : public ZoneCrafted,
+                  public testing::WithParamInterface<SoundCase> {};
+
+TEST_P(ZoneSound, HoldsOneOffsetAllYear) {
+  const SoundCase& c = GetParam();
+  std::string tz = c.tz;
+  if (!c.file.empty()) {
+    tz = write(c.name, c.file);
+  }
+  const zone::Zone zone = reader_zone(ZoneCase{tz, std::nullopt}, files_);
+  // Every week of a year far past Tokyo's last transition, and of 2026.
+  for (const std::time_t start : {std::time_t{1767225600}, std::time_t{4102444800}}) {
+    for (std::time_t t = start; t < start + 366 * 86400; t += 7 * 86400 + 3607) {
+      const zone::LocalTime local = zone::local_time(zone, t);
+      const long second = ((t + c.offset) % 86400 + 86400) % 86400;
+      ASSERT_EQ(local.hour * 3600 + local.minute * 60 + local.second, second)
+          << "at " << t;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoneSound,
+    testing::Values(
+        // A month not 1 to 12: no changes, standard time (24:59 west).
+        SoundCase{"MonthNinetyNine", "<garbage>+99:99,M99", "", -89940},
+        SoundCase{"MonthZero", "AAA3BBB,M0.1.0,M11.1.0", "", -10800},
+        SoundCase{"MonthWrapped", "AAA3BBB,M3.2.0,M-1.1.0", "", -10800},
+        SoundCase{"FooterMonthNinetyNine", "",
+                  tokyo_with_footer("<garbage>+99:99,M99"), -89940},
+        // No local time type at all: no zone, and its path no rule: UTC.
+        SoundCase{"NoTypesNoTransitions", "",
+                  "TZif2" + std::string(15, '\0') + std::string(24, '\0') +
+                      "TZif2" + std::string(15, '\0') +
+                      std::string(24, '\0') + "\nJST-9\n",
+                  0}),
+    [](const testing::TestParamInfo<SoundCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+// A loader that serves one file from memory, to show what the reader does
+// with what a disk cannot give: a pipe, and a set-user-ID run.
+struct Served {
+  std::map<std::string, std::string> files;
+  bool seekable = true;
+  std::vector<std::string> asked;
+  static bool load(void* context, const char* path, zone::File* file) {
+    auto* served = static_cast<Served*>(context);
+    served->asked.emplace_back(path);
+    const auto found = served->files.find(path);
+    if (found == served->files.end()) {
+      return false;
+    }
+    *file = zone::File{
+        reinterpret_cast<const unsigned char*>(found->second.data()),
+        found->second.size(), served->seekable};
+    return true;
+  }
+};
+
+int hour_at_noon_utc(const zone::Setting& setting, Served& served) {
+  zone::Zone zone{};
+  zone::load(setting, &Served::load, &served, &zone);
+  return zone::local_time(zone, 1766577600).hour;  // 2025-12-24 12:00 UTC
+}
+
+TEST(ZonePipe, ReadsOnlyAVersion1File) {
+  const std::string tokyo = file_bytes(zoneinfo / "Asia/Tokyo");
+  std::string version_1 = tokyo;
+  version_1[4] = '\0';
+  Served served;
+  served.seekable = false;
+  served.files = {{"/pipe/v2", tokyo}, {"/pipe/v1", version_1}};
+  EXPECT_EQ(hour_at_noon_utc({"/pipe/v2", nullptr, false}, served), 12);
+  EXPECT_EQ(hour_at_noon_utc({"/pipe/v1", nullptr, false}, served), 21);
+  served.seekable = true;
+  EXPECT_EQ(hour_at_noon_utc({"/pipe/v2", nullptr, false}, served), 21);
+}
+
+struct SecureCase {
+  const char* name;
+  const char* tz;
+  const char* tzdir;
+  int hour;                  // at noon UTC
+  const char* first_asked;   // the path it read first; nullptr: none
+};
+
+void PrintTo(const SecureCase& c, std::ostream* out) { *out << c.name; }
+
+class ZoneSecure : public testing::TestWithParam<SecureCase> {};
+
+TEST_P(ZoneSecure, ReadsOnlyTheSystemsZones) {
+  const SecureCase& c = GetParam();
+  const std::string tokyo = file_bytes(zoneinfo / "Asia/Tokyo");
+  Served served;
+  served.files = {{"/usr/share/zoneinfo/Asia/Tokyo", tokyo},
+                  {"/usr/share/zoneinfo/../zoneinfo/Asia/Tokyo", tokyo},
+                  {"/etc/localtime", tokyo},
+                  {"/home/user/zones/Asia/Tokyo", file_bytes(zoneinfo / "UTC")},
+                  {"/home/user/Tokyo", tokyo}};
+  EXPECT_EQ(hour_at_noon_utc({c.tz, c.tzdir, true}, served), c.hour);
+  if (c.first_asked == nullptr) {
+    EXPECT_TRUE(served.asked.empty() ||
+                served.asked.front() == "/usr/share/zoneinfo/posixrules")
+        << served.asked.front();
+  } else {
+    ASSERT_FALSE(served.asked.empty());
+    EXPECT_EQ(served.asked.front(), c.first_asked);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoneSecure,
+    testing::Values(
+        SecureCase{"NameUnderTheSystemFolder", "Asia/Tokyo", "/home/user/zones",
+                   21, "/usr/share/zoneinfo/Asia/Tokyo"},
+        SecureCase{"SystemPath", "/usr/share/zoneinfo/Asia/Tokyo", nullptr, 21,
+                   "/usr/share/zoneinfo/Asia/Tokyo"},
+        SecureCase{"DefaultZone", nullptr, "/home/user/zones", 21,
+                   "/etc/localtime"},
+        SecureCase{"OwnPath", "/home/user/Tokyo", nullptr, 12, nullptr},
+        SecureCase{"ClimbingOut", "../../home/user/Tokyo", nullptr, 12,
+                   nullptr},
+        SecureCase{"ClimbingWithin", "/usr/share/zoneinfo/../zoneinfo/Asia/Tokyo",
+                   nullptr, 12, nullptr}),
+    [](const testing::TestParamInfo<SecureCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
+
+}  // namespace
