@@ -1,3 +1,3 @@
-// The floor for the benchmark: a program that starts and ends, built and
-// linked like clock12.
+// A reference for the benchmark: an empty program linked statically
+// against glibc, as clock12 once was.
 int main() { return 0; }

@@ -303,21 +303,22 @@ void open_console() {
 
 zone::Setting zone_setting{nullptr, nullptr, false};
 
-// The value of a variable in the environment the kernel passed, as getenv
-// finds it: the first entry of that name.
-const char* variable(char** environment, const char* name) {
+// The value of TZ and TZDIR in the environment the kernel passed, as
+// getenv finds them: the first entry of each name.
+void find_zone_variables(char** environment, const char** tz,
+                         const char** tzdir) {
   for (char** entry = environment; *entry != nullptr; ++entry) {
-    const char* text = *entry;
-    const char* wanted = name;
-    while (*wanted != '\0' && *text == *wanted) {
-      ++text;
-      ++wanted;
+    const char* const text = *entry;
+    if (text[0] != 'T' || text[1] != 'Z') {
+      continue;
     }
-    if (*wanted == '\0' && *text == '=') {
-      return text + 1;
+    if (text[2] == '=' && *tz == nullptr) {
+      *tz = text + 3;
+    } else if (text[2] == 'D' && text[3] == 'I' && text[4] == 'R' &&
+               text[5] == '=' && *tzdir == nullptr) {
+      *tzdir = text + 6;
     }
   }
-  return nullptr;
 }
 
 // Zone files are read whole into memory taken with brk: nothing else uses
@@ -453,9 +454,11 @@ void end_program(unsigned char return_code) {
 
 void run(char** environment, bool secure) {
   // A set-user-ID program takes no zone folder from its user, as glibc.
-  zone_setting = zone::Setting{variable(environment, "TZ"),
-                               secure ? nullptr : variable(environment, "TZDIR"),
-                               secure};
+  zone_setting.secure = secure;
+  find_zone_variables(environment, &zone_setting.tz, &zone_setting.tzdir);
+  if (secure) {
+    zone_setting.tzdir = nullptr;
+  }
   report_time();
 }
 

@@ -240,16 +240,26 @@ bool parse_rule(Text& text, Rules& rules, int which) {
   return true;
 }
 
-// Big-endian, as zone files hold them.
+// Big-endian, as zone files hold them; written out whole, so that the
+// compiler makes each one a single load.
+long long be32(const unsigned char* b) {
+  const unsigned value = static_cast<unsigned>(b[0]) << 24U |
+                         static_cast<unsigned>(b[1]) << 16U |
+                         static_cast<unsigned>(b[2]) << 8U | b[3];
+  return static_cast<int>(value);
+}
+
+long long be64(const unsigned char* b) {
+  const auto at = [b](int k, unsigned shift) {
+    return static_cast<unsigned long long>(b[k]) << shift;
+  };
+  return static_cast<long long>(at(0, 56) | at(1, 48) | at(2, 40) |
+                                at(3, 32) | at(4, 24) | at(5, 16) | at(6, 8) |
+                                at(7, 0));
+}
+
 long long signed_at(const unsigned char* bytes, int width) {
-  unsigned long long value = 0;
-  for (int k = 0; k < width; ++k) {
-    value = value << 8U | bytes[k];
-  }
-  if (width == 4) {
-    return static_cast<int>(static_cast<unsigned>(value));
-  }
-  return static_cast<long long>(value);
+  return width == 4 ? be32(bytes) : be64(bytes);
 }
 
 // A count in the header, widened as glibc widens it: sign first.
@@ -288,6 +298,32 @@ bool read_header(const File& file, Size at, Header* header) {
   header->characters = count_at(bytes + 40);
   return header->standard_flags <= header->types &&
          header->universal_flags <= header->types;
+}
+
+// Whether any of `count` bytes is `limit` or more: glibc's check that each
+// transition names a type. Most of a run's instructions would go here, a
+// byte at a time, so it looks at eight at once where the limit allows:
+// adding 128 - limit to a byte below 128 sets its high bit just when the
+// byte is `limit` or more, and no sum carries into the next byte.
+bool any_byte_at_least(const unsigned char* bytes, Size count, Size limit) {
+  Size k = 0;
+  if (limit >= 1 && limit <= 128) {
+    const unsigned long long ones = 0x0101010101010101ULL;
+    const unsigned long long add = ones * (128 - limit);
+    for (; k + 8 <= count; k += 8) {
+      unsigned long long word = 0;
+      __builtin_memcpy(&word, bytes + k, sizeof word);
+      if (((word + add) | word) & (ones * 0x80)) {
+        return true;
+      }
+    }
+  }
+  for (; k < count; ++k) {
+    if (bytes[k] >= limit) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Moves `at` past `count` items of `size` bytes, if the file holds them.
@@ -488,10 +524,9 @@ bool check_zone_file(const File& file, ZoneFile* zone, Text* footer) {
   if (!skip(file, at, header.transitions, 1)) {
     return false;
   }
-  for (Size k = 0; k < header.transitions; ++k) {
-    if (file.bytes[zone->indexes_at + k] >= header.types) {
-      return false;
-    }
+  if (any_byte_at_least(file.bytes + zone->indexes_at, header.transitions,
+                        header.types)) {
+    return false;
   }
   zone->types_at = at;
   if (!skip(file, at, header.types, 6)) {
@@ -598,7 +633,8 @@ bool read_zone_file(const Reader& reader, const char* name, ZoneFile* zone,
     }
   }
   if (stage != finished) {
-    parse_dates(footer, &zone->footer);
+    zone->footer_dates = footer.at;
+    zone->footer_end = footer.end;
   }
   return true;
 }
@@ -797,7 +833,12 @@ Reckoning file_offset(const Zone& zone, Seconds instant) {
   }
   if (instant >= transition(file, count - 1)) {
     if (file.has_footer) {
-      return Reckoning{rules_offset(file.footer, instant),
+      Rules footer = file.footer;
+      if (file.footer_dates != nullptr) {
+        Text dates{file.footer_dates, file.footer_end};
+        parse_dates(dates, &footer);
+      }
+      return Reckoning{rules_offset(footer, instant),
                        file.footer_leaps_from_posixrules ? &zone.posixrules
                                                          : &file};
     }

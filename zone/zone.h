@@ -63,9 +63,13 @@ struct ZoneFile {
   Size standard_at;
   Size universal_at;
   long long standard_offset;  // of the last standard time transitioned to
-  // The footer rule, which covers the instants after the last transition.
+  // The footer rule, which covers the instants after the last transition:
+  // its names and offsets, read as the file is loaded, and where its dates
+  // are (null: none), read only for an instant that needs them.
   bool has_footer;
   Rules footer;
+  const char* footer_dates;
+  const char* footer_end;
   // A footer that names daylight saving time without dates makes glibc
   // load posixrules in the middle of its reckoning, and take that file's
   // leap seconds from then on.
