@@ -1,5 +1,6 @@
 // Windows platform: local time, the console itself (CONOUT$) rather than
-// standard output, and the hosted entry point.
+// standard output, and an entry point of its own: no C run-time, only
+// kernel32.
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -7,7 +8,8 @@
 
 namespace {
 
-HANDLE console = INVALID_HANDLE_VALUE;
+// Opened at the first character; a failed open ends the program.
+HANDLE console = nullptr;
 
 void append(char* line, DWORD& length, DWORD capacity, const char* text) {
   while (*text != '\0' && length < capacity) {
@@ -47,7 +49,22 @@ void append(char* line, DWORD& length, DWORD capacity, const char* text) {
   }
   reason[reason_length] = '\0';
   if (reason_length == 0) {
-    wsprintfA(reason, "error %lu", error);
+    // No text for it on this system: its number, as "error 1234".
+    char digits[16];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + error % 10);
+      error /= 10;
+    } while (error != 0);
+    const char prefix[] = "error ";
+    for (const char letter : prefix) {
+      reason[reason_length++] = letter;
+    }
+    --reason_length;  // over the prefix's zero byte
+    while (count > 0) {
+      reason[reason_length++] = digits[--count];
+    }
+    reason[reason_length] = '\0';
   }
   fail_console(reason);
 }
@@ -81,7 +98,7 @@ TimeOfDay read_clock() {
 }
 
 void write_console_char(char character) {
-  if (console == INVALID_HANDLE_VALUE) {
+  if (console == nullptr) {
     open_console();
   }
   DWORD written = 0;
@@ -95,4 +112,9 @@ void write_console_char(char character) {
 
 void end_program(unsigned char return_code) { ExitProcess(return_code); }
 
-int main() { report_time(); }
+// The process starts here, as the linker names a console program's entry:
+// with no C run-time there is no main, no argument parsing and nothing to
+// set up. On 32-bit Windows the stack may be only 4-aligned at this point.
+extern "C" __attribute__((force_align_arg_pointer)) DWORD mainCRTStartup() {
+  report_time();
+}

@@ -76,3 +76,39 @@ function(linked_packages map)
   endforeach()
   set(linked_packages "${packages}" PARENT_SCOPE)
 endfunction()
+
+# linked_runtime(MAP): what a Linux program took from outside the build,
+# by the linker's map: it links no C library and no start files, so the
+# only archive it may draw on is GCC's libgcc. Sets `linked_libgcc` to the
+# libgcc members that went in (sorted; empty where none did), and stops
+# with the path of any other file of the toolchain in the map.
+function(linked_runtime map)
+  file(STRINGS "${map}" lines REGEX "^(LOAD )?/")
+  set(members "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^(/[^(]*/libgcc\\.a)\\(([^)]+)\\)")
+      list(APPEND members "${CMAKE_MATCH_2}")
+    elseif(line MATCHES "^LOAD (/[^ ]*\\.o)$" OR line MATCHES "^(/[^(]*)\\(")
+      message(FATAL_ERROR "${map}: the program took code from ${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES members)
+  list(SORT members)
+  set(linked_libgcc "${members}" PARENT_SCOPE)
+endfunction()
+
+# The sentences of a Linux program's notice that name the libgcc in it, in
+# `libgcc_notice` (empty where there is none), from the members that
+# linked_runtime found.
+function(libgcc_notice members)
+  if(NOT members)
+    set(libgcc_notice "" PARENT_SCOPE)
+    return()
+  endif()
+  list(JOIN members ", " names)
+  set(libgcc_notice "It also holds a few routines of GCC's run-time
+support library, libgcc (${names}), for arithmetic that this machine
+has no instructions for, under the GNU GPL 3 or later with the GCC Runtime
+Library Exception 3.1, which lets a program built with GCC be shipped
+under terms of its own." PARENT_SCOPE)
+endfunction()

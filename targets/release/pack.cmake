@@ -97,14 +97,34 @@ if(NOT PACKAGE STREQUAL "sums")
   file(MAKE_DIRECTORY "${STAGE}")
 endif()
 
+# A Linux program's notice, or its Debian copyright file, from TEMPLATE
+# into the stage as NAME: it names the libgcc members that the linker's
+# map (MAP) shows went into the program, and nothing where none did.
+function(stage_linux_notice template name)
+  include("${CMAKE_CURRENT_LIST_DIR}/linked_packages.cmake")
+  linked_runtime("${MAP}")
+  libgcc_notice("${linked_libgcc}")
+  set(LIBGCC_NOTICE "")
+  set(LIBGCC_COMMENT "")
+  if(libgcc_notice)
+    set(LIBGCC_NOTICE "\n\n${libgcc_notice}")
+    string(REPLACE "\n" "\n " LIBGCC_COMMENT " ${libgcc_notice}")
+    set(LIBGCC_COMMENT "\n${LIBGCC_COMMENT}")
+  endif()
+  get_filename_component(folder "${STAGE}/${name}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  configure_file("${template}" "${STAGE}/${name}" @ONLY)
+endfunction()
+
 if(PACKAGE STREQUAL "deb")
-  # -DCLOCK12= -DSTRIP= -DMAN_PAGE= -DCOPYRIGHT= -DCHANGELOG= -DOVERRIDES=
-  # -DDEB_ARCH= -DGLIBC_VERSION= -DCONTROL= (the control file, all but its
-  # Installed-Size, Architecture and Built-Using filled in)
+  # -DCLOCK12= -DSTRIP= -DMAP= -DMAN_PAGE= -DCOPYRIGHT= -DCHANGELOG=
+  # -DOVERRIDES= -DDEB_ARCH= -DCONTROL= (the control file, all but its
+  # Installed-Size and Architecture filled in; COPYRIGHT likewise, all but
+  # what stage_linux_notice fills in)
   stage("${CLOCK12}" usr/bin/clock12 EXECUTABLE)
   strip_program("${STAGE}/usr/bin/clock12")
   stage_gzipped("${MAN_PAGE}" usr/share/man/man1/clock12.1)
-  stage("${COPYRIGHT}" usr/share/doc/clock12/copyright)
+  stage_linux_notice("${COPYRIGHT}" usr/share/doc/clock12/copyright)
   stage_gzipped("${CHANGELOG}" usr/share/doc/clock12/changelog)
   stage("${OVERRIDES}" usr/share/lintian/overrides/clock12)
   set(files
@@ -132,22 +152,21 @@ if(PACKAGE STREQUAL "deb")
   run(dpkg-deb --root-owner-group -Zxz -z9 --build "${STAGE}" "${OUTPUT}")
 
 elseif(PACKAGE STREQUAL "tarball")
-  # -DCLOCK12= -DSTRIP= -DMAN_PAGE= -DREADME= -DLICENSE= -DLGPL= -DNOTICE=
+  # -DCLOCK12= -DSTRIP= -DMAP= -DMAN_PAGE= -DREADME= -DLICENSE= -DNOTICE=
   # -DTOP= (the folder inside); README is the users' one, for installing
-  # from the tarball; NOTICE names the glibc in the program and its source
+  # from the tarball; NOTICE says what is in the program
   stage("${CLOCK12}" ${TOP}/clock12 EXECUTABLE)
   strip_program("${STAGE}/${TOP}/clock12")
   stage("${MAN_PAGE}" ${TOP}/clock12.1)
   stage("${README}" ${TOP}/README)
   stage("${LICENSE}" ${TOP}/LICENSE)
-  stage("${LGPL}" ${TOP}/LICENSE.LGPL-2.1)
-  stage("${NOTICE}" ${TOP}/NOTICE)
+  stage_linux_notice("${NOTICE}" ${TOP}/NOTICE)
   settle_stage()
-  tar_stage(${TOP} ${TOP}/LICENSE ${TOP}/LICENSE.LGPL-2.1 ${TOP}/NOTICE
-    ${TOP}/README ${TOP}/clock12 ${TOP}/clock12.1)
+  tar_stage(${TOP} ${TOP}/LICENSE ${TOP}/NOTICE ${TOP}/README ${TOP}/clock12
+    ${TOP}/clock12.1)
 
 elseif(PACKAGE STREQUAL "rpm")
-  # -DCLOCK12= -DSTRIP= -DMAN_PAGE= -DREADME= -DLICENSE= -DLGPL= -DNOTICE=
+  # -DCLOCK12= -DSTRIP= -DMAP= -DMAN_PAGE= -DREADME= -DLICENSE= -DNOTICE=
   # -DRPM_ARCH= -DRPMBUILD= -DSPEC=
   # The files are staged as for the .deb, under root/; rpmbuild only lists
   # them. Its own strip, compression of man pages and build-id links are
@@ -159,8 +178,7 @@ elseif(PACKAGE STREQUAL "rpm")
   strip_program("${root}/usr/bin/clock12")
   stage_gzipped("${MAN_PAGE}" root/usr/share/man/man1/clock12.1)
   stage("${LICENSE}" root/usr/share/licenses/clock12/LICENSE)
-  stage("${LGPL}" root/usr/share/licenses/clock12/LICENSE.LGPL-2.1)
-  stage("${NOTICE}" root/usr/share/licenses/clock12/NOTICE)
+  stage_linux_notice("${NOTICE}" root/usr/share/licenses/clock12/NOTICE)
   stage("${README}" root/usr/share/doc/clock12/README)
   settle_stage()
   set(ENV{SOURCE_DATE_EPOCH} "${EPOCH}")
@@ -232,9 +250,9 @@ elseif(PACKAGE STREQUAL "windows_zip")
   stage("${EXE}" clock12.exe EXECUTABLE)
   stage("${README}" README.txt CRLF)
   stage("${LICENSE}" LICENSE.txt CRLF)
-  # The compiler's start-up code and libgcc are linked in too: the notice
-  # names the packages they came from, and each one's copyright file goes
-  # beside it, as the Zope Public License of mingw-w64 asks.
+  # Whatever of the toolchain is linked in too (the import library of
+  # kernel32): the notice names the packages it came from, and each one's
+  # copyright file goes beside it.
   include("${CMAKE_CURRENT_LIST_DIR}/linked_packages.cmake")
   linked_packages("${MAP}")
   set(LINKED "")

@@ -1,16 +1,13 @@
 # The Debian package: its fields, its files, lintian, and the end-to-end
 # tests on the clock12 that dpkg -x unpacks from it.
 #   -DDEB= -DDEB_ARCH= -DROOT= -DPOSIX_TESTS= -DVERSION= -DMAINTAINER=
-#   -DGLIBC_VERSION= -DMAP= -DGLIBC_SOURCE= [-DLINTIAN=]
+#   -DMAP= [-DLINTIAN=]
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
-regex_quote("${GLIBC_VERSION}" glibc)
-
-expect_glibc_and_its_source("${MAP}" "${GLIBC_VERSION}" "${GLIBC_SOURCE}")
 
 expect_deb_fields(${DEB}
   "Package=clock12" "Version=${VERSION}" "Architecture=${DEB_ARCH}"
   "Maintainer=${MAINTAINER}" "Section=utils" "Priority=optional"
-  "Built-Using=glibc (= ${GLIBC_VERSION})")
+  "Built-Using=")
 run(dpkg-deb --field ${DEB} Description)
 if(NOT output MATCHES "^show the time of day[^\n]*\n .+")
   message(FATAL_ERROR "Description has no summary and long text: ${output}")
@@ -37,20 +34,12 @@ expect_equal("the copyright file's first line" "${format}"
 if(NOT "License: Expat" IN_LIST copyright)
   message(FATAL_ERROR "the copyright file names no licence")
 endif()
-# The glibc in the program: its own paragraph, the LGPL's paragraph as
-# Debian's packages give it, and where glibc's source is; and the exception
-# that libgcc, linked in too, is shipped under.
+# What is in the program, as its map says, and where its source is.
 file(READ "${doc}/copyright" copyright)
-foreach(expected
-    "\nFiles: usr/bin/clock12\nCopyright: [^\n]*(\n [^\n]*)*\n [^\n]*Free Software Foundation[^\n]*\nLicense: Expat and LGPL-2\\.1\\+\n"
-    "\nLicense: LGPL-2\\.1\\+\n( [^\n]*\n)*[^\n]*\"/usr/share/common-licenses/LGPL-2\\.1\"\\.\n"
-    "glibc-source_${glibc}_all\\.deb"
-    "clock12-${VERSION}\\.tar\\.gz"
-    "libgcc[^.]*GCC Runtime Library[ \n]+Exception 3\\.1")
-  if(NOT copyright MATCHES "${expected}")
-    message(FATAL_ERROR "the copyright file lacks ${expected}:\n${copyright}")
-  endif()
-endforeach()
+expect_linux_notice("the copyright file" "${copyright}" "${MAP}")
+if(NOT copyright MATCHES "\nSource: clock12-${VERSION}\\.tar\\.gz")
+  message(FATAL_ERROR "the copyright file names no source:\n${copyright}")
+endif()
 run(gzip -dc "${doc}/changelog.gz")
 if(NOT output MATCHES "^clock12 \\(${VERSION}\\) ")
   message(FATAL_ERROR "the changelog does not start with ${VERSION}")

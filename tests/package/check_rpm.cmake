@@ -3,7 +3,7 @@
 # the end-to-end tests run on the clock12 installed there, and removed
 # again, leaving no file behind.
 #   -DRPM= -DRPM_ARCH= -DROOT= -DPOSIX_TESTS= -DVERSION= -DSUMMARY=
-#   -DMAINTAINER= -DRPMLINT= -DRPMLINTRC=
+#   -DMAINTAINER= -DMAP= -DRPMLINT= -DRPMLINTRC=
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 run(${RPMLINT} -r ${RPMLINTRC} ${RPM})
@@ -13,7 +13,7 @@ endif()
 message(STATUS "rpmlint: ${output}")
 
 foreach(check "NAME=clock12" "VERSION=${VERSION}" "RELEASE=1"
-    "ARCH=${RPM_ARCH}" "LICENSE=MIT AND LGPL-2.1-or-later"
+    "ARCH=${RPM_ARCH}" "LICENSE=MIT"
     "SUMMARY=${SUMMARY}" "PACKAGER=${MAINTAINER}")
   name_and_value("${check}" tag expected)
   run(rpm -qp --qf "%{${tag}}" ${RPM})
@@ -39,7 +39,6 @@ run(rpm -qp --qf "[%{FILEFLAGS:fflags} %{FILEMODES:perms} %{FILEUSERNAME}:%{FILE
 expect_equal("the RPM's files" "${output}" " -rwxr-xr-x root:root /usr/bin/clock12
 d -rw-r--r-- root:root /usr/share/doc/clock12/README
 l -rw-r--r-- root:root /usr/share/licenses/clock12/LICENSE
-l -rw-r--r-- root:root /usr/share/licenses/clock12/LICENSE.LGPL-2.1
 l -rw-r--r-- root:root /usr/share/licenses/clock12/NOTICE
 d -rw-r--r-- root:root /usr/share/man/man1/clock12.1.gz
 ")
@@ -53,6 +52,8 @@ run(${rpm} -i --nodeps --ignorearch --noscripts ${RPM})
 run(${rpm} -q clock12)
 expect_equal("the installed package" "${output}"
   "clock12-${VERSION}-1.${RPM_ARCH}\n")
+file(READ "${ROOT}/usr/share/licenses/clock12/NOTICE" notice)
+expect_linux_notice("NOTICE" "${notice}" "${MAP}")
 run_suite("CLOCK12_BINARY=${ROOT}/usr/bin/clock12" ${POSIX_TESTS})
 
 run(${rpm} -e clock12)

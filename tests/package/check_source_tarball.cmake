@@ -18,7 +18,7 @@ foreach(name IN LISTS names)
   endif()
 endforeach()
 foreach(expected CMakeLists.txt README.md LICENSE report/time_report.cpp
-    platform/posix.cpp tools/test)
+    platform/linux.cpp platform/linux/x86_64.h zone/zone.cpp tools/test)
   if(NOT "${top}/${expected}" IN_LIST names)
     message(FATAL_ERROR "the source tarball lacks ${expected}")
   endif()
@@ -38,7 +38,7 @@ endif()
 set(command "${CMAKE_MATCH_1}")
 message(STATUS "in ${tree}: ${command}")
 execute_process(
-  COMMAND env -u CI -u WATCOM -u CLOCK12_GLIBC
+  COMMAND env -u CI -u WATCOM
     sh -c "${command}"
   WORKING_DIRECTORY "${tree}" RESULT_VARIABLE result
   OUTPUT_VARIABLE output ERROR_VARIABLE output)

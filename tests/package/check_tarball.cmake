@@ -1,18 +1,14 @@
 # The Linux tarball: its files in their folder, and the end-to-end tests on
 # the clock12 unpacked from it.
-#   -DTARBALL= -DROOT= -DPOSIX_TESTS= -DVERSION= -DGLIBC_VERSION= -DMAP=
-#   -DGLIBC_SOURCE= -DLGPL=
+#   -DTARBALL= -DROOT= -DPOSIX_TESTS= -DVERSION= -DMAP=
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
-regex_quote("${GLIBC_VERSION}" glibc)
-
-expect_glibc_and_its_source("${MAP}" "${GLIBC_VERSION}" "${GLIBC_SOURCE}")
 
 run(tar --list --verbose --gzip --file ${TARBALL})
 string(REGEX MATCHALL "[^ \n]+\n" names "${output}")
 string(REPLACE "\n" "" names "${names}")
 set(top clock12-${VERSION})
 expect_equal("the tarball's files" "${names}"
-  "${top}/;${top}/LICENSE;${top}/LICENSE.LGPL-2.1;${top}/NOTICE;${top}/README;${top}/clock12;${top}/clock12.1")
+  "${top}/;${top}/LICENSE;${top}/NOTICE;${top}/README;${top}/clock12;${top}/clock12.1")
 if(NOT output MATCHES "-rwxr-xr-x 0/0 [^\n]* ${top}/clock12\n")
   message(FATAL_ERROR "clock12 is not an executable owned by 0/0:\n${output}")
 endif()
@@ -22,18 +18,11 @@ file(MAKE_DIRECTORY "${ROOT}")
 run(tar --extract --gzip --file ${TARBALL} --directory ${ROOT})
 file(STRINGS "${ROOT}/${top}/LICENSE" licence LIMIT_COUNT 1)
 expect_equal("LICENSE's first line" "${licence}" "MIT License")
-file(SHA256 "${ROOT}/${top}/LICENSE.LGPL-2.1" lgpl)
-file(SHA256 "${LGPL}" expected)
-expect_equal("LICENSE.LGPL-2.1" "${lgpl}" "${expected}")
 file(READ "${ROOT}/${top}/NOTICE" notice)
-string(REPLACE "\n" " " notice "${notice}")
-foreach(expected "glibc\\) ${glibc}," "LICENSE\\.LGPL-2\\.1"
-    "glibc-source_${glibc}_all\\.deb" "clock12-${VERSION}\\.tar\\.gz"
-    "libgcc[^.]* GCC Runtime Library Exception 3\\.1")
-  if(NOT notice MATCHES "${expected}")
-    message(FATAL_ERROR "NOTICE lacks ${expected}: ${notice}")
-  endif()
-endforeach()
+expect_linux_notice("NOTICE" "${notice}" "${MAP}")
+if(NOT notice MATCHES "clock12-${VERSION}\\.tar\\.gz")
+  message(FATAL_ERROR "NOTICE names no source: ${notice}")
+endif()
 file(READ "${ROOT}/${top}/README" readme)
 if(NOT readme MATCHES "\n    cp clock12 ")
   message(FATAL_ERROR "the README does not say how to install clock12")

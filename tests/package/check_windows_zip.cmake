@@ -1,6 +1,7 @@
 # The Windows zip: its files, its text in Windows form, the notice and
-# copyright files for the toolchain's code linked in, and the wine tests on
-# the clock12.exe unzipped from it.
+# copyright file for the toolchain's part in the program (kernel32's import
+# library, and nothing else), and the wine tests on the clock12.exe
+# unzipped from it.
 #   -DZIP= -DROOT= -DMAP= (clock12.exe's linker map) -DWINDOWS_TESTS=
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
@@ -33,23 +34,18 @@ foreach(package IN LISTS linked_packages)
     message(FATAL_ERROR "COPYING.${package}.txt is not ${package}'s copyright file")
   endif()
 endforeach()
-# The notice that the Zope Public License asks to go with the program: the
-# mingw-w64 runtime's start-up code is in every clock12.exe.
-list(FILTER linked_packages INCLUDE REGEX "^mingw-w64-")
-if(NOT linked_packages)
-  message(FATAL_ERROR "${MAP} names no archive of the mingw-w64 runtime")
-endif()
-foreach(package IN LISTS linked_packages)
-  file(READ "${ROOT}/COPYING.${package}.txt" copying)
-  foreach(part "License: ZPL-2.1"
-      "Redistributions in binary form must reproduce the accompanying"
-      "THIS SOFTWARE IS PROVIDED BY THE COPYRIGHT HOLDERS")
-    string(FIND "${copying}" "${part}" at)
-    if(at LESS 0)
-      message(FATAL_ERROR "COPYING.${package}.txt lacks \"${part}\"")
-    endif()
-  endforeach()
+# No C run-time, no start files and no libgcc: of the toolchain, only the
+# import library of kernel32, from mingw-w64, goes in.
+file(STRINGS "${MAP}" taken REGEX "^(LOAD )?/")
+foreach(line IN LISTS taken)
+  if(line MATCHES "^LOAD /[^ ]*\\.o$" OR
+     (line MATCHES "^/[^(]*\\.a\\(" AND NOT line MATCHES "/libkernel32\\.a\\("))
+    message(FATAL_ERROR "clock12.exe holds more than kernel32's import library: ${line}")
+  endif()
 endforeach()
+if(NOT linked_packages MATCHES "^mingw-w64-[^;]*-dev$")
+  message(FATAL_ERROR "the import library comes from \"${linked_packages}\", not mingw-w64")
+endif()
 
 file(READ "${ROOT}/clock12.exe" magic LIMIT 2 HEX)
 expect_equal("clock12.exe's first bytes" "${magic}" "4d5a")

@@ -105,49 +105,31 @@ function(run_suite setting program)
   endif()
 endfunction()
 
-# The glibc that the linker's map MAP says went into a program: the libc.a
-# it names, the Debian package that file came from (checked against that
-# package's md5sums, so that a libc.a changed since is caught), and the
-# glibc source version of that package, left in `linked_glibc`. The package
-# is the one tools/install-glibc unpacked beside the library, or else the
-# system's own.
-function(find_linked_glibc map)
-  file(READ "${map}" text)
-  if(NOT text MATCHES "\n(/[^\n(]*/libc\\.a)\\(")
-    message(FATAL_ERROR "${map} names no libc.a")
+# A Linux program's notice (or copyright file) `text` says what its
+# linker's map says went into it: clock12's own code, no C library, and the
+# libgcc members, each named, where there are any (and libgcc not at all
+# where there are none). linked_runtime itself stops on any other file of
+# the toolchain in the map.
+function(expect_linux_notice what text map)
+  linked_runtime("${map}")
+  string(REGEX REPLACE "[ \n]+" " " text "${text}")
+  if(NOT text MATCHES "clock12's own code" OR
+     NOT text MATCHES "uses no C library")
+    message(FATAL_ERROR "${what} does not say it holds no C library: ${text}")
   endif()
-  set(library "${CMAKE_MATCH_1}")
-  get_filename_component(unpacked "${library}/../.." ABSOLUTE)
-  if(EXISTS "${unpacked}/DEBIAN/control")
-    file(READ "${unpacked}/DEBIAN/control" control)
-    file(READ "${unpacked}/DEBIAN/md5sums" md5sums)
-  else()
-    package_owners("${library}" owners)
-    list(GET owners 0 owner)
-    run(dpkg-query --status "${owner}")
-    set(control "${output}")
-    run(dpkg-query --control-path "${owner}" md5sums)
-    string(STRIP "${output}" md5sums_path)
-    file(READ "${md5sums_path}" md5sums)
+  if(NOT linked_libgcc)
+    if(text MATCHES "libgcc")
+      message(FATAL_ERROR "${what} names libgcc, which ${map} shows none of")
+    endif()
+    return()
   endif()
-  file(MD5 "${library}" md5)
-  if(NOT md5sums MATCHES "(^|\n)${md5}  [^\n]*/libc\\.a\n")
-    message(FATAL_ERROR "${library} is not the libc.a of its package")
+  foreach(member IN LISTS linked_libgcc)
+    regex_quote("${member}" quoted)
+    if(NOT text MATCHES "libgcc \\([^)]*${quoted}")
+      message(FATAL_ERROR "${what} does not name ${member} of libgcc: ${text}")
+    endif()
+  endforeach()
+  if(NOT text MATCHES "GCC Runtime Library Exception 3\\.1")
+    message(FATAL_ERROR "${what} does not name libgcc's exception: ${text}")
   endif()
-  if(control MATCHES "\nBuilt-Using:[^\n]*glibc \\(= ([^)]+)\\)")
-    set(linked_glibc "${CMAKE_MATCH_1}" PARENT_SCOPE)
-  elseif(control MATCHES "\nSource: glibc\n" AND
-         control MATCHES "\nVersion: ([^\n]+)")
-    set(linked_glibc "${CMAKE_MATCH_1}" PARENT_SCOPE)
-  else()
-    message(FATAL_ERROR "the package of ${library} is not built from glibc")
-  endif()
-endfunction()
-
-# The program's glibc is the one the build says (GLIBC_VERSION), and
-# GLIBC_SOURCE is Debian's source package of that very version.
-function(expect_glibc_and_its_source map version source)
-  find_linked_glibc("${map}")
-  expect_equal("the glibc linked in, by ${map}" "${linked_glibc}" "${version}")
-  expect_deb_fields("${source}" "Package=glibc-source" "Version=${version}")
 endfunction()
