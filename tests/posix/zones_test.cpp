@@ -1,5 +1,4 @@
 // clock12's local time in every zone setting, against date's.
-#include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,10 +29,13 @@
 namespace {
 
 // clock12 against date, run in the same zone setting just before and just
-// after it: the text must be the one of the two. The zone is glibc's to read
-// in both, and a table of settings covers what users and hostile input give
-// it: every zone file, POSIX rules valid and not, TZDIR in its forms, and
-// zone files made to break a reader.
+// after it: the text must be the one of the two. date reads the zone with
+// glibc and clock12 with its own reader, and a table of settings covers what
+// users and hostile input give them: every zone file, POSIX rules valid and
+// not, TZDIR in its forms, and zone files made to break a reader. One of
+// those, a footer "M99", makes glibc read past its month table; the reader
+// holds standard time there instead, which is what x86-64's glibc happens
+// to read too (the reader's own test pins it down).
 const std::filesystem::path zoneinfo = "/usr/share/zoneinfo";
 
 struct ZoneSetting {
@@ -44,22 +46,7 @@ struct ZoneSetting {
   std::string working_directory;
   // Files mounted over /etc/localtime for both programs alone.
   std::string localtime;
-  // glibc's reading of it is left to chance (see footer_left_to_chance).
-  bool left_to_chance = false;
 };
-
-// A footer rule "M99" makes glibc 2.36 read past the end of a table: its
-// tzset stores the month 99 in the rule before it rejects it, and then
-// computes the change of time with __mon_yday[leap][98]. What lies there is
-// whatever the linker put after the table, so the offset taken depends on
-// the program's layout. The i686 and 32-bit ARM programs take UTC where
-// date, by the same chance, takes -24:59. clock12 cannot steer it short of
-// reading zones itself, so there it need only show a time.
-constexpr bool footer_left_to_chance =
-    CLOCK12_BINARY_MACHINE == EM_386 || CLOCK12_BINARY_MACHINE == EM_ARM;
-// Where those settings are counted on such a machine: apart, since they
-// are not compared with date.
-const char* const chance_group = "footer M99, left to chance in glibc";
 
 ZoneSetting zone_setting(std::string group, const std::string& zone,
                          const std::string& tzdir = "") {
@@ -292,11 +279,7 @@ std::vector<ZoneSetting> zone_settings(const ScratchDirectory& scratch) {
       system.localtime = path;
       forms.push_back(system);
     }
-    for (ZoneSetting& form : forms) {
-      form.left_to_chance = name == "bad_footer";
-      if (form.left_to_chance && footer_left_to_chance) {
-        form.group = chance_group;
-      }
+    for (const ZoneSetting& form : forms) {
       settings.push_back(form);
     }
   }
@@ -336,19 +319,6 @@ std::string date_shows(const ZoneSetting& setting) {
 
 // Empty when clock12 agrees with date in the setting; else what it showed.
 std::string disagreement(const ZoneSetting& setting) {
-  if (setting.left_to_chance && footer_left_to_chance) {
-    const ChildResult run = run_child(in_setting(clock12(""), setting));
-    static const std::regex a_time(
-        "(1[0-2]|[1-9]):[0-5][0-9]\\.[0-5][0-9][ap]m");
-    if (run.exit_code == 0 && run.standard_error.empty() &&
-        std::regex_match(run.terminal, a_time)) {
-      return "";
-    }
-    return "clock12 showed no time: \"" + run.terminal + "\" (return code " +
-           std::to_string(run.exit_code) + ", signal " +
-           std::to_string(run.signal) + ", error \"" + run.standard_error +
-           "\")";
-  }
   std::string last;
   // A loaded machine can stretch date, clock12, date over more than a
   // second; only a run that disagrees every time is a mismatch.
@@ -402,8 +372,8 @@ TEST_F(Clock12, ShowsWhatDateShowsInEveryZoneSetting) {
     }
   }
   for (const auto& [group, counts] : tally) {
-    std::printf("%s: %d of %d %s\n", group.c_str(), counts.first, counts.second,
-                group == chance_group ? "showed a time" : "agree with date");
+    std::printf("%s: %d of %d agree with date\n", group.c_str(), counts.first,
+                counts.second);
   }
   EXPECT_EQ(mismatches, "") << "clock12 and date disagree:" << mismatches;
 }
