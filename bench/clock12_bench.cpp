@@ -1,6 +1,7 @@
-// Measures clock12 as shipped against the floor of starting a process (an
-// empty program linked the same way, statically against glibc) and against
-// date and busybox date, side by side in one run, and prints tables: those
+// Measures clock12 as shipped against the floor of starting a process (a
+// static program that only ends, with no C library, as clock12 has none),
+// an empty program linked statically against glibc for reference, and date
+// and busybox date, side by side in one run, and prints tables: those
 // figures against the goals, and the size of every program built here.
 //
 //   clock12_bench [--runs N]
@@ -34,14 +35,17 @@ namespace {
 struct Program {
   std::string name;
   std::vector<std::string> argv;
+  std::vector<std::string> environment;  // put before the benchmark's own
   bool built_here = false;  // ours: its stripped size is reported
   long long instructions = 0;
   std::vector<double> wall_microseconds;
   long long stripped_bytes = -1;
 };
 
-long long count_instructions(const std::vector<std::string>& argv) {
+long long count_instructions(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& environment) {
   ChildSpec spec;
+  spec.environment = environment;
   spec.argv = {"valgrind", "--tool=callgrind",
                "--callgrind-out-file=/dev/null"};
   spec.argv.insert(spec.argv.end(), argv.begin(), argv.end());
@@ -74,7 +78,8 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   // From fork to reaped, in microseconds.
-  double time_run(const std::vector<char*>& argv) const {
+  double time_run(const std::vector<char*>& argv,
+                  const std::vector<char*>& envp) const {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -86,7 +91,7 @@ class Terminal {
       dup2(slave_, STDOUT_FILENO);
       dup2(slave_, STDERR_FILENO);
       close(master_);
-      execv(argv[0], argv.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     int status = 0;
@@ -115,7 +120,7 @@ double median(std::vector<double> values) {
 
 void count(std::vector<Program>& programs) {
   for (Program& program : programs) {
-    program.instructions = count_instructions(program.argv);
+    program.instructions = count_instructions(program.argv, program.environment);
   }
 }
 
@@ -124,18 +129,30 @@ void count(std::vector<Program>& programs) {
 void time_interleaved(std::vector<Program>& programs, int runs) {
   Terminal terminal;
   std::vector<std::vector<char*>> argvs;
+  std::vector<std::vector<std::string>> environments;
+  std::vector<std::vector<char*>> envps;
   argvs.reserve(programs.size());
+  environments.reserve(programs.size());
+  envps.reserve(programs.size());
   for (Program& program : programs) {
     argvs.push_back(pointers_to(program.argv));
+    // The program's own settings first, where getenv finds them first.
+    std::vector<std::string>& environment =
+        environments.emplace_back(program.environment);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      environment.emplace_back(*entry);
+    }
+    envps.push_back(pointers_to(environment));
   }
   for (std::size_t i = 0; i < programs.size(); ++i) {
-    terminal.time_run(argvs[i]);  // warm the page cache
+    terminal.time_run(argvs[i], envps[i]);  // warm the page cache
   }
   for (int round = 0; round < runs; ++round) {
     for (std::size_t k = 0; k < programs.size(); ++k) {
       const std::size_t i =
           (k + static_cast<std::size_t>(round)) % programs.size();
-      programs[i].wall_microseconds.push_back(terminal.time_run(argvs[i]));
+      programs[i].wall_microseconds.push_back(
+          terminal.time_run(argvs[i], envps[i]));
     }
   }
 }
@@ -171,10 +188,11 @@ std::string file_size(long long size) {
 const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
 Program program(std::string name, std::vector<std::string> argv,
-                bool built_here) {
+                bool built_here, std::vector<std::string> environment = {}) {
   Program result;
   result.name = std::move(name);
   result.argv = std::move(argv);
+  result.environment = std::move(environment);
   result.built_here = built_here;
   return result;
 }
@@ -236,10 +254,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    const std::string clock12 = test_setting("CLOCK12_BINARY", CLOCK12_BINARY);
+    // The machine's own zone, and one of the largest zone files, whose
+    // table the zone reader checks whole.
     std::vector<Program> programs = {
-        program("clock12, glibc static (shipped)",
-                {test_setting("CLOCK12_BINARY", CLOCK12_BINARY)}, true),
-        program("empty program, glibc static", {CLOCK12_FLOOR}, true),
+        program("clock12 (shipped)", {clock12}, true),
+        program("clock12, TZ=America/New_York", {clock12}, false,
+                {"TZ=America/New_York"}),
+        program("floor: a static program that only ends", {CLOCK12_FLOOR},
+                true),
+        program("empty program, glibc static (reference)",
+                {CLOCK12_EMPTY_GLIBC}, true),
         program("date +%-I:%M.%S%P", {"/bin/date", "+%-I:%M.%S%P"}, false),
     };
     const std::string busybox = on_path("busybox");
@@ -257,9 +282,8 @@ int main(int argc, char** argv) {
     }
     count(programs);
     time_interleaved(programs, runs);
-    const Program& ours = programs[0];
-    const Program& floor = programs[1];
-    const Program& date = programs[2];
+    const Program& floor = programs[2];
+    const Program& date = programs[4];
     const double date_wall = median(date.wall_microseconds);
     const double floor_wall = median(floor.wall_microseconds);
 
@@ -267,37 +291,34 @@ int main(int argc, char** argv) {
         "clock12 benchmark: %d interleaved runs each, on a pseudo-terminal\n\n",
         runs);
     std::printf(
-        "| program | instructions | / date | wall time, median | / date | "
+        "| program | instructions | wall time, median | / floor | / date | "
         "stripped size |\n");
     std::printf("|---|---:|---:|---:|---:|---:|\n");
     for (const Program& program : programs) {
       const double wall = median(program.wall_microseconds);
       std::printf(
-          "| %s | %s | %.3fx | %.0f µs | %.2fx | %s |\n", program.name.c_str(),
-          with_commas(program.instructions).c_str(),
-          static_cast<double>(program.instructions) /
-              static_cast<double>(date.instructions),
-          wall, wall / date_wall,
+          "| %s | %s | %.0f µs | %.2fx | %.2fx | %s |\n", program.name.c_str(),
+          with_commas(program.instructions).c_str(), wall, wall / floor_wall,
+          wall / date_wall,
           program.built_here ? file_size(program.stripped_bytes).c_str() : "");
     }
     if (busybox.empty()) {
       std::printf("| busybox date | not installed | | | | |\n");
     }
 
-    const double to_date_instructions = static_cast<double>(ours.instructions) /
-                                        static_cast<double>(date.instructions);
-    const long long over_floor = ours.instructions - floor.instructions;
-    const double ours_wall = median(ours.wall_microseconds);
-    // Wall time is held to the empty static program, the floor of starting
-    // one: what is left above it is clock12's own.
-    std::printf(
-        "\nGoals: instructions at most 0.15x date's: %s (%.3fx); at most "
-        "5,500 over the empty program: %s (%s); wall time at most 1.1x the "
-        "empty program's: %s (%.2fx; %.2fx date's)\n",
-        verdict(to_date_instructions <= 0.15), to_date_instructions,
-        verdict(over_floor <= 5500), with_commas(over_floor).c_str(),
-        verdict(ours_wall <= 1.1 * floor_wall), ours_wall / floor_wall,
-        ours_wall / date_wall);
+    // The goals hold for both zones.
+    std::printf("\nGoals:\n");
+    for (std::size_t k = 0; k < 2; ++k) {
+      const Program& ours = programs[k];
+      const double wall = median(ours.wall_microseconds);
+      std::printf(
+          "- %s: instructions at most 5,000: %s (%s); wall time at most 2.0x "
+          "the floor: %s (%.2fx); at most 0.3x date: %s (%.2fx)\n",
+          ours.name.c_str(), verdict(ours.instructions <= 5000),
+          with_commas(ours.instructions).c_str(),
+          verdict(wall <= 2.0 * floor_wall), wall / floor_wall,
+          verdict(wall <= 0.3 * date_wall), wall / date_wall);
+    }
 
     struct SizeRow {
       const char* name;
@@ -307,37 +328,24 @@ int main(int argc, char** argv) {
     const SizeRow rows[] = {
 #include "size_rows.inc"
     };
-    std::printf("\n| program | size |\n|---|---:|\n");
-    long long linux_x86_64 = -1;
-    long long largest_other_linux = -1;
-    long long com = -1;
+    std::printf("\n| program | size | goal |\n|---|---:|---|\n");
     for (const SizeRow& row : rows) {
       const std::string strip = row.strip;
       const long long size = strip.empty()
                                  ? size_of(row.path)
                                  : stripped_size(strip, row.path, scratch);
-      std::printf("| %s | %s |\n", row.name, file_size(size).c_str());
       const std::string name = row.name;
-      if (name.find("Linux x86_64") != std::string::npos) {
-        linux_x86_64 = size;
-      } else if (name.find("Linux") != std::string::npos) {
-        largest_other_linux = std::max(largest_other_linux, size);
+      // Open Watcom's code generation sets the DOS floor; there the goal is
+      // no growth.
+      long long goal = 16 * 1024;
+      if (name.find("clock12.exe") != std::string::npos) {
+        goal = 4 * 1024;
       } else if (name.find("CLOCK12.COM") != std::string::npos) {
-        com = size;
+        goal = 192;
       }
-    }
-    if (largest_other_linux >= 0 && linux_x86_64 > 0) {
-      const double ratio = static_cast<double>(largest_other_linux) /
-                           static_cast<double>(linux_x86_64);
-      std::printf(
-          "\nGoal: no Linux program more than 10%% larger than the x86_64 "
-          "one: %s (largest %.3fx)\n",
-          verdict(ratio <= 1.10), ratio);
-    }
-    // Open Watcom's code generation sets the floor; the goal is no growth.
-    if (com >= 0) {
-      std::printf("Goal: CLOCK12.COM at most 192 bytes: %s (%lld)\n",
-                  verdict(com <= 192), com);
+      std::printf("| %s | %s | at most %s: %s |\n", row.name,
+                  file_size(size).c_str(), with_commas(goal).c_str(),
+                  verdict(size >= 0 && size <= goal));
     }
   } catch (const std::exception& error) {
     static_cast<void>(
