@@ -81,7 +81,10 @@ class Terminal {
   double time_run(const std::vector<char*>& argv,
                   const std::vector<char*>& envp) const {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = fork();
+    // vfork: the benchmark's own memory is not copied for each run, which
+    // would add its cost to every program alike. The child makes only
+    // system calls before it execs.
+    const pid_t pid = vfork();
     if (pid == 0) {
       // A new session whose controlling terminal is ours.
       if (setsid() < 0 || ioctl(slave_, TIOCSCTTY, 0) != 0) {
