@@ -12,6 +12,7 @@
 // terminal and its standard streams.
 #include <fcntl.h>
 #include <pty.h>
+#include <spawn.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -36,7 +37,7 @@ struct Program {
   std::string name;
   std::vector<std::string> argv;
   std::vector<std::string> environment;  // put before the benchmark's own
-  bool built_here = false;  // ours: its stripped size is reported
+  bool built_here = false;               // ours: its stripped size is reported
   long long instructions = 0;
   std::vector<double> wall_microseconds;
   long long stripped_bytes = -1;
@@ -65,9 +66,11 @@ long long count_instructions(const std::vector<std::string>& argv,
 class Terminal {
  public:
   Terminal() {
-    if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+    char name[256];
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
       throw std::runtime_error("openpty failed");
     }
+    slave_name_ = name;
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   }
   ~Terminal() {
@@ -77,25 +80,33 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // From fork to reaped, in microseconds.
+  // From spawn to reaped, in microseconds. posix_spawn starts the child
+  // without copying the benchmark's memory, which fork would do for every
+  // run, adding its cost to every program alike. In a new session, the
+  // terminal that the child opens first becomes its controlling terminal.
   double time_run(const std::vector<char*>& argv,
                   const std::vector<char*>& envp) const {
+    posix_spawnattr_t attributes{};
+    posix_spawn_file_actions_t actions{};
+    if (posix_spawnattr_init(&attributes) != 0 ||
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID) != 0 ||
+        posix_spawn_file_actions_init(&actions) != 0 ||
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO,
+                                         slave_name_.c_str(), O_RDWR, 0) != 0 ||
+        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO,
+                                         STDOUT_FILENO) != 0 ||
+        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO,
+                                         STDERR_FILENO) != 0) {
+      throw std::runtime_error("posix_spawn set-up failed");
+    }
     const auto start = std::chrono::steady_clock::now();
-    // vfork: the benchmark's own memory is not copied for each run, which
-    // would add its cost to every program alike. The child makes only
-    // system calls before it execs.
-    const pid_t pid = vfork();
-    if (pid == 0) {
-      // A new session whose controlling terminal is ours.
-      if (setsid() < 0 || ioctl(slave_, TIOCSCTTY, 0) != 0) {
-        _exit(126);
-      }
-      dup2(slave_, STDIN_FILENO);
-      dup2(slave_, STDOUT_FILENO);
-      dup2(slave_, STDERR_FILENO);
-      close(master_);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes,
+                                    argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+      throw std::runtime_error(std::string("cannot start ") + argv[0]);
     }
     int status = 0;
     waitpid(pid, &status, 0);
@@ -112,6 +123,7 @@ class Terminal {
  private:
   int master_ = -1;
   int slave_ = -1;
+  std::string slave_name_;
 };
 
 double median(std::vector<double> values) {
@@ -123,7 +135,8 @@ double median(std::vector<double> values) {
 
 void count(std::vector<Program>& programs) {
   for (Program& program : programs) {
-    program.instructions = count_instructions(program.argv, program.environment);
+    program.instructions =
+        count_instructions(program.argv, program.environment);
   }
 }
 
@@ -340,9 +353,9 @@ int main(int argc, char** argv) {
       const std::string name = row.name;
       // Open Watcom's code generation sets the DOS floor; there the goal is
       // no growth.
-      long long goal = 16 * 1024;
+      long long goal = 16LL * 1024;
       if (name.find("clock12.exe") != std::string::npos) {
-        goal = 4 * 1024;
+        goal = 4LL * 1024;
       } else if (name.find("CLOCK12.COM") != std::string::npos) {
         goal = 192;
       }

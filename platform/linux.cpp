@@ -10,14 +10,15 @@
 // System call numbers, flags and structures are the kernel's own, from its
 // UAPI headers; they differ by machine, and these headers know each one.
 #include <asm/errno.h>
-#include <asm/termbits.h>  // before ioctls.h: POWER's TCGETS names it
 #include <asm/ioctls.h>
 #include <asm/signal.h>
+#include <asm/termbits.h>  // before ioctls.h: POWER's TCGETS names it
 #include <asm/unistd.h>
 #include <linux/auxvec.h>
 #include <linux/fcntl.h>
 #include <linux/stat.h>
 #include <linux/time_types.h>
+#include <linux/uio.h>
 
 #include "platform/platform.h"
 #include "report/decimal_writer.h"
@@ -44,14 +45,17 @@ long open_file(const char* path, long flags) {
 }
 
 long write_bytes(long file, const void* bytes, unsigned long length) {
-  return machine::call(__NR_write, file, word(bytes), static_cast<long>(length));
+  return machine::call(__NR_write, file, word(bytes),
+                       static_cast<long>(length));
 }
 
 long read_bytes(long file, void* bytes, unsigned long length) {
   return machine::call(__NR_read, file, word(bytes), static_cast<long>(length));
 }
 
-void close_file(long file) { static_cast<void>(machine::call(__NR_close, file)); }
+void close_file(long file) {
+  static_cast<void>(machine::call(__NR_close, file));
+}
 
 long control(long file, long command, long argument = 0) {
   return machine::call(__NR_fcntl, file, command, argument);
@@ -112,7 +116,9 @@ const ErrorText error_texts[] = {
 char unknown_error[32];
 
 const char* error_text(long number) {
+  // A loop, not std::find_if: nothing of the C++ library goes in.
   for (const ErrorText& known : error_texts) {
+    // cppcheck-suppress useStlAlgorithm
     if (known.number == number) {
       return known.text;
     }
@@ -173,18 +179,18 @@ bool error_shares_console() {
       machine::call(__NR_rt_sigaction, SIGPIPE, word(ignore), 0, 8));
   static_cast<void>(
       machine::call(__NR_rt_sigaction, SIGXFSZ, word(ignore), 0, 8));
-  struct Part {
-    const void* base;
-    unsigned long length;
-  };
+  char line_start[] = "\n";
+  char prefix[] = "clock12: ";
+  char separator[] = ": ";
+  char line_end[] = "\n";
   const bool after_text = characters_shown > 0 && error_shares_console();
-  const Part parts[] = {
-      {"\n", after_text ? 1UL : 0UL},
-      {"clock12: ", 9},
-      {operation, length_of(operation)},
-      {": ", 2},
-      {reason, length_of(reason)},
-      {"\n", 1},
+  const iovec parts[] = {
+      {line_start, after_text ? sizeof line_start - 1 : 0},
+      {prefix, sizeof prefix - 1},
+      {const_cast<char*>(operation), length_of(operation)},
+      {separator, sizeof separator - 1},
+      {const_cast<char*>(reason), length_of(reason)},
+      {line_end, sizeof line_end - 1},
   };
   // One writev keeps the line whole. Should standard error be gone as well,
   // nothing is left to tell, and the return code still says it failed. The
@@ -280,7 +286,8 @@ void open_console() {
   // O_NONBLOCK: a FIFO fails at once instead of waiting for a reader.
   long opened = -EINTR;
   while (opened == -EINTR) {
-    opened = open_file(console_path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    opened =
+        open_file(console_path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   }
   if (opened < 0) {
     fail_open(-opened);
@@ -292,7 +299,8 @@ void open_console() {
   // A terminal held by flow control (Ctrl-S) must make the write wait, not
   // fail with EAGAIN.
   const long flags = control(opened, F_GETFL);
-  const long set = flags < 0 ? flags : control(opened, F_SETFL, flags & ~O_NONBLOCK);
+  const long set =
+      flags < 0 ? flags : control(opened, F_SETFL, flags & ~O_NONBLOCK);
   if (set < 0) {
     fail_console(-set);
   }
@@ -472,8 +480,8 @@ void clock12_start(long* stack) {
     ++end;
   }
   bool secure = false;
-  for (const long* pair = reinterpret_cast<const long*>(end + 1); pair[0] != AT_NULL;
-       pair += 2) {
+  for (const long* pair = reinterpret_cast<const long*>(end + 1);
+       pair[0] != AT_NULL; pair += 2) {
     if (pair[0] == AT_SECURE) {
       secure = pair[1] != 0;
     }

@@ -26,7 +26,9 @@ bool is_leap(long long year) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A string that ends at a zero byte or at `end`, whichever comes first: TZ
@@ -34,9 +36,7 @@ bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 struct Text {
   const char* at;
   const char* end;
-  char peek(int ahead = 0) const {
-    return end - at > ahead ? at[ahead] : '\0';
-  }
+  char peek(int ahead = 0) const { return end - at > ahead ? at[ahead] : '\0'; }
   bool done() const { return peek() == '\0'; }
 };
 
@@ -234,8 +234,8 @@ bool parse_rule(Text& text, Rules& rules, int which) {
     }
     unsigned short field[3] = {2, 0, 0};
     static_cast<void>(scan_clock(text, field));
-    rule.seconds = (negative ? -1 : 1) *
-                   (field[0] * 3600 + field[1] * 60 + field[2]);
+    rule.seconds =
+        (negative ? -1 : 1) * (field[0] * 3600 + field[1] * 60 + field[2]);
   }
   return true;
 }
@@ -253,9 +253,8 @@ long long be64(const unsigned char* b) {
   const auto at = [b](int k, unsigned shift) {
     return static_cast<unsigned long long>(b[k]) << shift;
   };
-  return static_cast<long long>(at(0, 56) | at(1, 48) | at(2, 40) |
-                                at(3, 32) | at(4, 24) | at(5, 16) | at(6, 8) |
-                                at(7, 0));
+  return static_cast<long long>(at(0, 56) | at(1, 48) | at(2, 40) | at(3, 32) |
+                                at(4, 24) | at(5, 16) | at(6, 8) | at(7, 0));
 }
 
 long long signed_at(const unsigned char* bytes, int width) {
@@ -286,7 +285,8 @@ bool read_header(const File& file, Size at, Header* header) {
     return false;
   }
   const unsigned char* const bytes = file.bytes + at;
-  if (bytes[0] != 'T' || bytes[1] != 'Z' || bytes[2] != 'i' || bytes[3] != 'f') {
+  if (bytes[0] != 'T' || bytes[1] != 'Z' || bytes[2] != 'i' ||
+      bytes[3] != 'f') {
     return false;
   }
   header->version = static_cast<char>(bytes[4]);
@@ -313,7 +313,7 @@ bool any_byte_at_least(const unsigned char* bytes, Size count, Size limit) {
     for (; k + 8 <= count; k += 8) {
       unsigned long long word = 0;
       __builtin_memcpy(&word, bytes + k, sizeof word);
-      if (((word + add) | word) & (ones * 0x80)) {
+      if ((((word + add) | word) & (ones * 0x80)) != 0) {
         return true;
       }
     }
@@ -446,15 +446,15 @@ bool contains(const char* text, const char* part) {
 
 // The path glibc opens for a zone name, in `path`; false where it refuses
 // the name or the path cannot exist.
-bool zone_path(const Setting& setting, const char* name, char (&path)[path_room]) {
+bool zone_path(const Setting& setting, const char* name,
+               char (&path)[path_room]) {
   if (*name == '\0') {
     return false;
   }
   // A set-user-ID program must not read whatever file its user names.
-  if (setting.secure &&
-      ((*name == '/' && !same(name, default_zone) &&
-        !starts_with(name, default_folder)) ||
-       contains(name, "../"))) {
+  if (setting.secure && ((*name == '/' && !same(name, default_zone) &&
+                          !starts_with(name, default_folder)) ||
+                         contains(name, "../"))) {
     return false;
   }
   int length = 0;
@@ -563,16 +563,17 @@ bool check_zone_file(const File& file, ZoneFile* zone, Text* footer) {
   *footer = Text{nullptr, nullptr};
   if (footer_length > 0 && at < file.length && file.bytes[at] == '\n' &&
       footer_length - 1 <= file.length - at - 1) {
-    const char* const start = reinterpret_cast<const char*>(file.bytes + at + 1);
+    const char* const start =
+        reinterpret_cast<const char*>(file.bytes + at + 1);
     *footer = Text{start, start + (footer_length - 1)};
   }
   return true;
 }
 
 long long time_at(const ZoneFile& zone, Size transition) {
-  return signed_at(zone.bytes + zone.times_at +
-                       transition * static_cast<Size>(zone.width),
-                   zone.width);
+  return signed_at(
+      zone.bytes + zone.times_at + transition * static_cast<Size>(zone.width),
+      zone.width);
 }
 
 Size raw_index(const ZoneFile& zone, Size transition) {
@@ -838,9 +839,9 @@ Reckoning file_offset(const Zone& zone, Seconds instant) {
         Text dates{file.footer_dates, file.footer_end};
         parse_dates(dates, &footer);
       }
-      return Reckoning{rules_offset(footer, instant),
-                       file.footer_leaps_from_posixrules ? &zone.posixrules
-                                                         : &file};
+      return Reckoning{
+          rules_offset(footer, instant),
+          file.footer_leaps_from_posixrules ? &zone.posixrules : &file};
     }
     return Reckoning{offset_of(file, index_of(file, count - 1)), &file};
   }

@@ -36,12 +36,21 @@ __asm__(
 
 #include "platform/linux/freestanding.h"
 
-// libgcc's 64-bit division, which an ARMv5 needs, raises SIGFPE through
-// these when it divides by zero. The program never does; should it, ending
-// with the signal's own return code beats linking raise.
+// libgcc's division, which an ARMv5 has no instruction for, raises SIGFPE
+// through these when it divides by zero. The program never does; should
+// it, ending with the signal's own return code beats linking raise. The
+// names are the ARM run-time ABI's.
 extern "C" {
-__attribute__((used)) int __aeabi_idiv0(int) { machine::call(__NR_exit_group, 136); return 0; }
-__attribute__((used)) long long __aeabi_ldiv0(long long) { machine::call(__NR_exit_group, 136); return 0; }
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+__attribute__((used)) int __aeabi_idiv0(int result) {
+  static_cast<void>(machine::call(__NR_exit_group, 136));
+  return result;
+}
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+__attribute__((used)) long long __aeabi_ldiv0(long long result) {
+  static_cast<void>(machine::call(__NR_exit_group, 136));
+  return result;
+}
 }
 
 #endif

@@ -9,7 +9,9 @@ namespace machine {
 // brk: moves the end of the heap to `wanted` and returns where it now is;
 // nullptr only asks.
 inline char* set_break(char* wanted) {
-  return reinterpret_cast<char*>(call(__NR_brk, reinterpret_cast<long>(wanted)));
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): brk answers with an address.
+  return reinterpret_cast<char*>(
+      call(__NR_brk, reinterpret_cast<long>(wanted)));
 }
 
 }  // namespace machine

@@ -41,6 +41,7 @@ long long shift = 0;
 bool read_memory(pid_t pid, std::uint64_t address, void* into,
                  std::size_t length) {
   iovec local{into, length};
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): an address in the program.
   iovec remote{reinterpret_cast<void*>(address), length};
   return process_vm_readv(pid, &local, 1, &remote, 1, 0) ==
          static_cast<ssize_t>(length);
@@ -49,6 +50,7 @@ bool read_memory(pid_t pid, std::uint64_t address, void* into,
 bool write_memory(pid_t pid, std::uint64_t address, const void* from,
                   std::size_t length) {
   iovec local{const_cast<void*>(from), length};
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): an address in the program.
   iovec remote{reinterpret_cast<void*>(address), length};
   return process_vm_writev(pid, &local, 1, &remote, 1, 0) ==
          static_cast<ssize_t>(length);
@@ -167,7 +169,8 @@ void hide_vdso(pid_t pid) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SECONDS PROGRAM [ARGUMENT...]\n", argv[0]);
+    static_cast<void>(std::fprintf(
+        stderr, "usage: %s SECONDS PROGRAM [ARGUMENT...]\n", argv[0]));
     return 2;
   }
   shift = std::strtoll(argv[1], nullptr, 10);
@@ -177,16 +180,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (pid == 0) {
-    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    raise(SIGSTOP);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 ||
+        raise(SIGSTOP) != 0) {
+      _exit(126);
+    }
     execvp(argv[2], argv + 2);
     std::perror("shift_clock: exec");
     _exit(127);
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr,
-         PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL);
+  if (ptrace(PTRACE_SETOPTIONS, pid, nullptr,
+             PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) !=
+      0) {
+    std::perror("shift_clock: ptrace");
+    return 2;
+  }
   Entry call;
   int deliver = 0;
   for (;;) {
@@ -200,8 +209,8 @@ int main(int argc, char** argv) {
       return WEXITSTATUS(status);
     }
     if (WIFSIGNALED(status)) {
-      signal(WTERMSIG(status), SIG_DFL);
-      raise(WTERMSIG(status));
+      static_cast<void>(signal(WTERMSIG(status), SIG_DFL));
+      static_cast<void>(raise(WTERMSIG(status)));
       return 128 + WTERMSIG(status);
     }
     const int stop = WSTOPSIG(status);

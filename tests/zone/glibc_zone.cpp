@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 std::string ZoneCase::label() const {
-  std::string text = tz ? "TZ=" + (tz->size() > 60 ? tz->substr(0, 40) + "..."
-                                                   : *tz)
-                        : "TZ unset";
+  std::string text =
+      tz ? "TZ=" + (tz->size() > 60 ? tz->substr(0, 40) + "..." : *tz)
+         : "TZ unset";
   if (tzdir) {
     text += " TZDIR=" + *tzdir;
   }
@@ -36,7 +36,7 @@ bool DiskFiles::load(void* context, const char* path, zone::File* file) {
       entry.seekable = S_ISREG(status.st_mode);
     }
     if (fd >= 0) {
-      close(fd);
+      static_cast<void>(close(fd));
     }
     found = cache.emplace(path, std::move(entry)).first;
   }
@@ -70,7 +70,8 @@ void set_or_unset(const char* name, const std::optional<std::string>& value) {
 
 std::string clock_text(int hour, int minute, int second) {
   char text[32];
-  std::snprintf(text, sizeof text, "%d:%02d:%02d", hour, minute, second);
+  static_cast<void>(
+      std::snprintf(text, sizeof text, "%d:%02d:%02d", hour, minute, second));
   return text;
 }
 

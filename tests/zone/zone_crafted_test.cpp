@@ -61,8 +61,9 @@ std::string version_1_zone(unsigned char type_index, unsigned char abbreviation,
 // Tokyo with its footer replaced.
 std::string tokyo_with_footer(const std::string& footer) {
   const std::string tokyo = file_bytes(zoneinfo / "Asia/Tokyo");
-  return tokyo.substr(0, tokyo.rfind('\n', tokyo.size() - 2)) + "\n" + footer +
-         "\n";
+  std::string file = tokyo.substr(0, tokyo.rfind('\n', tokyo.size() - 2));
+  file.append("\n").append(footer).append("\n");
+  return file;
 }
 
 // Files that glibc reads soundly, however odd: the reader must agree.
@@ -97,7 +98,8 @@ std::vector<std::pair<std::string, std::string>> crafted_files() {
       {"abbreviation_at_the_end", version_1_zone(0, 4)},
       {"no_transitions_two_types", version_1_zone(0, 0, 2, 0)},
       {"version_1_of_new_york", version_1},
-      {"huge_footer", tokyo_with_footer("<" + std::string(100000, 'A') + ">-3")},
+      {"huge_footer",
+       tokyo_with_footer(std::string("<").append(100000, 'A').append(">-3"))},
       {"footer_rule", tokyo_with_footer("<+03>-3<+04>,M3.5.0,M10.5.0/3")},
       {"footer_with_no_dates", tokyo_with_footer("EST5EDT")},
       {"footer_junk", tokyo_with_footer("%s%n\xff")},
@@ -128,9 +130,9 @@ class ZoneCrafted : public testing::Test {
 
 // Instants before, among and after Tokyo's transitions and New York's, in
 // both halves of a year.
-const std::time_t instants[] = {-2524521600, -1000000000, 0, 1000000000,
-                                1700000000, 2145916800, 2500000000,
-                                2600000000, 4102444800};
+const std::time_t instants[] = {-2524521600, -1000000000, 0,
+                                1000000000,  1700000000,  2145916800,
+                                2500000000,  2600000000,  4102444800};
 
 // Compared afresh at each instant: a footer without dates makes glibc load
 // posixrules while it reckons, which changes what it does next.
@@ -142,8 +144,9 @@ std::string disagreements(const ZoneCase& setting, DiskFiles& files) {
     const std::string expected = glibc_time(t);
     const std::string shown = reader_time(zone, t);
     if (shown != expected) {
-      found += "\n  " + setting.label() + " at " + std::to_string(t) +
-               ": reader " + shown + ", glibc " + expected;
+      found.append("\n  ").append(setting.label()).append(" at ");
+      found.append(std::to_string(t)).append(": reader ").append(shown);
+      found.append(", glibc ").append(expected);
     }
   }
   return found;
@@ -177,7 +180,8 @@ TEST_F(ZoneCrafted, RulesWithoutDatesTakePosixrulesAsGlibcDoes) {
       std::filesystem::create_directories(folder_ / name);
     }
     const std::string dir = (folder_ / name).string();
-    for (const char* rule : {"AAA3BBB", "AAA-10BBB-11", "EST5EDT,", "XYZ0ABC"}) {
+    for (const char* rule :
+         {"AAA3BBB", "AAA-10BBB-11", "EST5EDT,", "XYZ0ABC"}) {
       found += disagreements(ZoneCase{rule, dir}, files_);
     }
   }
@@ -212,9 +216,9 @@ TEST_F(ZoneCrafted, LeapSecondsShowAsGlibcShowsThem) {
     for (std::size_t b = 0; b < 8; ++b) {
       when = when << 8U | static_cast<unsigned char>(bytes[at + 12 * k + b]);
     }
-    for (const std::time_t t : {static_cast<std::time_t>(when) - 1,
-                                static_cast<std::time_t>(when),
-                                static_cast<std::time_t>(when) + 1}) {
+    for (const std::time_t t :
+         {static_cast<std::time_t>(when) - 1, static_cast<std::time_t>(when),
+          static_cast<std::time_t>(when) + 1}) {
       const std::string shown = reader_time(zone, t);
       sixties += shown.ends_with(":60") ? 1 : 0;
       if (shown != glibc_time(t)) {
@@ -248,8 +252,10 @@ TEST_P(ZoneSound, HoldsOneOffsetAllYear) {
   }
   const zone::Zone zone = reader_zone(ZoneCase{tz, std::nullopt}, files_);
   // Every week of a year far past Tokyo's last transition, and of 2026.
-  for (const std::time_t start : {std::time_t{1767225600}, std::time_t{4102444800}}) {
-    for (std::time_t t = start; t < start + 366 * 86400; t += 7 * 86400 + 3607) {
+  for (const std::time_t start :
+       {std::time_t{1767225600}, std::time_t{4102444800}}) {
+    for (std::time_t t = start; t < start + std::time_t{366} * 86400;
+         t += 7 * 86400 + 3607) {
       const zone::LocalTime local = zone::local_time(zone, t);
       const long second = ((t + c.offset) % 86400 + 86400) % 86400;
       ASSERT_EQ(local.hour * 3600 + local.minute * 60 + local.second, second)
@@ -270,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
         // No local time type at all: no zone, and its path no rule: UTC.
         SoundCase{"NoTypesNoTransitions", "",
                   "TZif2" + std::string(15, '\0') + std::string(24, '\0') +
-                      "TZif2" + std::string(15, '\0') +
-                      std::string(24, '\0') + "\nJST-9\n",
+                      "TZif2" + std::string(15, '\0') + std::string(24, '\0') +
+                      "\nJST-9\n",
                   0}),
     [](const testing::TestParamInfo<SoundCase>& param_info) {
       return std::string(param_info.param.name);
@@ -290,9 +296,9 @@ struct Served {
     if (found == served->files.end()) {
       return false;
     }
-    *file = zone::File{
-        reinterpret_cast<const unsigned char*>(found->second.data()),
-        found->second.size(), served->seekable};
+    *file =
+        zone::File{reinterpret_cast<const unsigned char*>(found->second.data()),
+                   found->second.size(), served->seekable};
     return true;
   }
 };
@@ -320,8 +326,8 @@ struct SecureCase {
   const char* name;
   const char* tz;
   const char* tzdir;
-  int hour;                  // at noon UTC
-  const char* first_asked;   // the path it read first; nullptr: none
+  int hour;                 // at noon UTC
+  const char* first_asked;  // the path it read first; nullptr: none
 };
 
 void PrintTo(const SecureCase& c, std::ostream* out) { *out << c.name; }
@@ -360,8 +366,9 @@ INSTANTIATE_TEST_SUITE_P(
         SecureCase{"OwnPath", "/home/user/Tokyo", nullptr, 12, nullptr},
         SecureCase{"ClimbingOut", "../../home/user/Tokyo", nullptr, 12,
                    nullptr},
-        SecureCase{"ClimbingWithin", "/usr/share/zoneinfo/../zoneinfo/Asia/Tokyo",
-                   nullptr, 12, nullptr}),
+        SecureCase{"ClimbingWithin",
+                   "/usr/share/zoneinfo/../zoneinfo/Asia/Tokyo", nullptr, 12,
+                   nullptr}),
     [](const testing::TestParamInfo<SecureCase>& param_info) {
       return std::string(param_info.param.name);
     });

@@ -12,8 +12,8 @@ std::vector<std::string> zone_rules() {
       "AAA+3BBB+2,M2.5.6,M2.1.1", "AAA3BBB,M1.1.0/-25,M12.5.6/49",
       "CST6CDT,M3.2.0/2:00:00,M11.1.0/2:00:00", "AAA3BBB,M3.2.0,",
       // Offsets clamped, wrapped and signed as sscanf reads them.
-      "XYZ-30", "XYZ-5:75", "XYZ+25:00", "XYZ99:99:99", "XYZ65536",
-      "XYZ65541", "XYZ--5", "XYZ+-5", "XYZ+ 5", "XYZ5:-30", "XYZ5: 30",
+      "XYZ-30", "XYZ-5:75", "XYZ+25:00", "XYZ99:99:99", "XYZ65536", "XYZ65541",
+      "XYZ--5", "XYZ+-5", "XYZ+ 5", "XYZ5:-30", "XYZ5: 30",
       "XYZ18446744073709551617", "AAA3BBB 2,M3.2.0,M11.1.0",
       "AAA3BBB,M 3.2.0,M11.1.0", "AAA3BBB,M65539.2.0,M11.1.0",
       "AAA3BBB,M3.2.0/ 4,M11.1.0/--3", "AAA3BBB,M3.2.0/x,M11.1.0/-x",

@@ -27,7 +27,7 @@ std::string header() {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    static_cast<void>(std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]));
     return 2;
   }
   const std::filesystem::path folder = argv[1];
@@ -39,8 +39,8 @@ int main(int argc, char** argv) {
         << bytes;
   };
   int k = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(
-           "/usr/share/zoneinfo")) {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator("/usr/share/zoneinfo")) {
     if (entry.is_regular_file() && k++ % 25 == 0) {
       std::ifstream in(entry.path(), std::ios::binary);
       seed(header() + "Zone" + '\0' + '\0' +

@@ -22,8 +22,8 @@ const std::filesystem::path zoneinfo = "/usr/share/zoneinfo";
 // 1890-01-01 and 2110-01-01, UTC: past both ends of the files' 64-bit data.
 const std::time_t sweep_start = -2524521600;
 const std::time_t sweep_end = 4417977600;
-const std::time_t week = 7 * 86400;
-const std::time_t month = 30 * 86400 + 3 * 3600 + 7;
+const std::time_t week = std::time_t{7} * 86400;
+const std::time_t month = (std::time_t{30} * 24 + 3) * 3600 + 7;
 
 std::vector<std::string> zone_file_names() {
   std::vector<std::string> names;
@@ -48,11 +48,12 @@ std::vector<std::time_t> listed_transitions(const std::string& bytes) {
   const auto be = [&](std::size_t at, int width) {
     std::uint64_t value = 0;
     for (int k = 0; k < width; ++k) {
-      value = value << 8U |
-              static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+      value = value << 8U | static_cast<unsigned char>(
+                                bytes[at + static_cast<std::size_t>(k)]);
     }
-    return width == 4 ? static_cast<std::int64_t>(static_cast<std::int32_t>(value))
-                      : static_cast<std::int64_t>(value);
+    return width == 4
+               ? static_cast<std::int64_t>(static_cast<std::int32_t>(value))
+               : static_cast<std::int64_t>(value);
   };
   std::vector<std::time_t> times;
   if (bytes.size() < 44) {
@@ -62,10 +63,11 @@ std::vector<std::time_t> listed_transitions(const std::string& bytes) {
   int width = 4;
   if (bytes[4] != '\0') {
     const auto count = [&](int k) {
-      return static_cast<std::size_t>(be(20 + 4 * static_cast<std::size_t>(k), 4));
+      return static_cast<std::size_t>(
+          be(20 + 4 * static_cast<std::size_t>(k), 4));
     };
-    at = 44 + count(3) * 5 + count(4) * 6 + count(5) + count(2) * 8 +
-         count(1) + count(0);
+    at = 44 + count(3) * 5 + count(4) * 6 + count(5) + count(2) * 8 + count(1) +
+         count(0);
     width = 8;
   }
   if (at + 44 > bytes.size()) {
@@ -123,8 +125,9 @@ void compare(const ZoneCase& setting, const std::vector<std::time_t>& listed,
     if (shown != expected) {
       ++sweep.differ;
       if (reported++ < 3) {
-        sweep.report += "\n  " + setting.label() + " at " + std::to_string(t) +
-                        ": reader " + shown + ", glibc " + expected;
+        sweep.report.append("\n  ").append(setting.label()).append(" at ");
+        sweep.report.append(std::to_string(t)).append(": reader ");
+        sweep.report.append(shown).append(", glibc ").append(expected);
       }
     }
   }
