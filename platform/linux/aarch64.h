@@ -3,10 +3,11 @@
 #ifndef CLOCK12_PLATFORM_LINUX_AARCH64_H
 #define CLOCK12_PLATFORM_LINUX_AARCH64_H
 
+#include "platform/linux/freestanding.h"
+
 namespace machine {
 
-inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
-                 long e = 0) {
+inline long call(long number, long a, long b, long c, long d, long e) {
   register long x8 __asm__("x8") = number;
   register long x0 __asm__("x0") = a;
   register long x1 __asm__("x1") = b;
@@ -23,16 +24,10 @@ inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
 }  // namespace machine
 
 // The kernel leaves sp 16-aligned, at the argument count.
-__asm__(
-    ".text\n"
-    ".global _start\n"
-    ".type _start, %function\n"
-    "_start:\n"
+CLOCK12_ENTRY_POINT(
     "  mov x29, #0\n"
     "  mov x30, #0\n"
     "  mov x0, sp\n"
     "  bl clock12_start\n");
-
-#include "platform/linux/freestanding.h"
 
 #endif

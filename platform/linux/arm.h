@@ -4,10 +4,11 @@
 #ifndef CLOCK12_PLATFORM_LINUX_ARM_H
 #define CLOCK12_PLATFORM_LINUX_ARM_H
 
+#include "platform/linux/freestanding.h"
+
 namespace machine {
 
-inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
-                 long e = 0) {
+inline long call(long number, long a, long b, long c, long d, long e) {
   register long r7 __asm__("r7") = number;
   register long r0 __asm__("r0") = a;
   register long r1 __asm__("r1") = b;
@@ -24,17 +25,10 @@ inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
 }  // namespace machine
 
 // The procedure call standard wants the stack 8-aligned at a call.
-__asm__(
-    ".text\n"
-    ".arm\n"
-    ".global _start\n"
-    ".type _start, %function\n"
-    "_start:\n"
+CLOCK12_ENTRY_POINT(
     "  mov r0, sp\n"
     "  bic sp, sp, #7\n"
     "  bl clock12_start\n");
-
-#include "platform/linux/freestanding.h"
 
 // libgcc's division, which an ARMv5 has no instruction for, raises SIGFPE
 // through these when it divides by zero. The program never does; should

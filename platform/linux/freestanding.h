@@ -1,10 +1,17 @@
-// What a Linux program with no C library needs on every machine: the heap
-// through brk, and the four memory routines that GCC may call even in
-// freestanding code. Each machine file includes this after its system call.
+// What a Linux program with no C library needs on every machine: the form
+// of its system call and of its entry point, the heap through brk, and the
+// four memory routines that GCC may call even in freestanding code. Each
+// machine file includes this first, then defines machine::call and the
+// entry point.
 #ifndef CLOCK12_PLATFORM_LINUX_FREESTANDING_H
 #define CLOCK12_PLATFORM_LINUX_FREESTANDING_H
 
 namespace machine {
+
+// A system call: its number and up to five arguments in, the result out,
+// or minus the error number.
+inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
+                 long e = 0);
 
 // brk: moves the end of the heap to `wanted` and returns where it now is;
 // nullptr only asks.
@@ -15,6 +22,15 @@ inline char* set_break(char* wanted) {
 }
 
 }  // namespace machine
+
+// The process's first instruction, `_start`, and what follows it: the
+// machine's way to hand the initial stack to clock12_start.
+#define CLOCK12_ENTRY_POINT(instructions) \
+  __asm__(                                \
+      ".text\n"                           \
+      ".global _start\n"                  \
+      ".type _start, %function\n"         \
+      "_start:\n" instructions)
 
 // Written as plain loops, which GCC must not turn back into calls to
 // themselves.

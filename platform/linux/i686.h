@@ -5,10 +5,11 @@
 #ifndef CLOCK12_PLATFORM_LINUX_I686_H
 #define CLOCK12_PLATFORM_LINUX_I686_H
 
+#include "platform/linux/freestanding.h"
+
 namespace machine {
 
-inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
-                 long e = 0) {
+inline long call(long number, long a, long b, long c, long d, long e) {
   long result = 0;
   __asm__ volatile("int $0x80"
                    : "=a"(result)
@@ -21,11 +22,7 @@ inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
 
 // The stack pointer goes to clock12_start as its one argument, on a stack
 // aligned to 16 bytes at the call, as GCC assumes.
-__asm__(
-    ".text\n"
-    ".global _start\n"
-    ".type _start, @function\n"
-    "_start:\n"
+CLOCK12_ENTRY_POINT(
     "  xor %ebp, %ebp\n"
     "  mov %esp, %eax\n"
     "  and $-16, %esp\n"
@@ -33,7 +30,5 @@ __asm__(
     "  push %eax\n"
     "  call clock12_start\n"
     "  hlt\n");
-
-#include "platform/linux/freestanding.h"
 
 #endif

@@ -6,10 +6,11 @@
 #ifndef CLOCK12_PLATFORM_LINUX_PPC64LE_H
 #define CLOCK12_PLATFORM_LINUX_PPC64LE_H
 
+#include "platform/linux/freestanding.h"
+
 namespace machine {
 
-inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
-                 long e = 0) {
+inline long call(long number, long a, long b, long c, long d, long e) {
   register long r0 __asm__("r0") = number;
   register long r3 __asm__("r3") = a;
   register long r4 __asm__("r4") = b;
@@ -31,11 +32,7 @@ inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
 
 // The kernel sets r12 to the entry point, from which the TOC pointer (r2)
 // is found. The first frame is the ABI's smallest, with a null back chain.
-__asm__(
-    ".text\n"
-    ".global _start\n"
-    ".type _start, @function\n"
-    "_start:\n"
+CLOCK12_ENTRY_POINT(
     "  addis 2, 12, .TOC.-_start@ha\n"
     "  addi 2, 2, .TOC.-_start@l\n"
     "  mr 3, 1\n"
@@ -44,7 +41,5 @@ __asm__(
     "  stdu 0, -32(1)\n"
     "  bl clock12_start\n"
     "  nop\n");
-
-#include "platform/linux/freestanding.h"
 
 #endif

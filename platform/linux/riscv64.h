@@ -3,10 +3,11 @@
 #ifndef CLOCK12_PLATFORM_LINUX_RISCV64_H
 #define CLOCK12_PLATFORM_LINUX_RISCV64_H
 
+#include "platform/linux/freestanding.h"
+
 namespace machine {
 
-inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
-                 long e = 0) {
+inline long call(long number, long a, long b, long c, long d, long e) {
   register long a7 __asm__("a7") = number;
   register long a0 __asm__("a0") = a;
   register long a1 __asm__("a1") = b;
@@ -24,11 +25,7 @@ inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
 
 // gp must hold the global pointer before any code relaxed against it runs;
 // the stack is 16-aligned at calls.
-__asm__(
-    ".text\n"
-    ".global _start\n"
-    ".type _start, @function\n"
-    "_start:\n"
+CLOCK12_ENTRY_POINT(
     "  .option push\n"
     "  .option norelax\n"
     "  lla gp, __global_pointer$\n"
@@ -36,7 +33,5 @@ __asm__(
     "  mv a0, sp\n"
     "  andi sp, sp, -16\n"
     "  call clock12_start\n");
-
-#include "platform/linux/freestanding.h"
 
 #endif

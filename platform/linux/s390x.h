@@ -4,10 +4,11 @@
 #ifndef CLOCK12_PLATFORM_LINUX_S390X_H
 #define CLOCK12_PLATFORM_LINUX_S390X_H
 
+#include "platform/linux/freestanding.h"
+
 namespace machine {
 
-inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
-                 long e = 0) {
+inline long call(long number, long a, long b, long c, long d, long e) {
   register long r1 __asm__("r1") = number;
   register long r2 __asm__("r2") = a;
   register long r3 __asm__("r3") = b;
@@ -25,16 +26,10 @@ inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
 
 // A called function may store registers in the 160 bytes above the stack
 // pointer it gets; the back chain there is zeroed to end the chain.
-__asm__(
-    ".text\n"
-    ".global _start\n"
-    ".type _start, @function\n"
-    "_start:\n"
+CLOCK12_ENTRY_POINT(
     "  lgr %r2, %r15\n"
     "  aghi %r15, -160\n"
     "  xc 0(8,%r15), 0(%r15)\n"
     "  brasl %r14, clock12_start\n");
-
-#include "platform/linux/freestanding.h"
 
 #endif

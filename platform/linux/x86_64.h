@@ -4,10 +4,11 @@
 #ifndef CLOCK12_PLATFORM_LINUX_X86_64_H
 #define CLOCK12_PLATFORM_LINUX_X86_64_H
 
+#include "platform/linux/freestanding.h"
+
 namespace machine {
 
-inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
-                 long e = 0) {
+inline long call(long number, long a, long b, long c, long d, long e) {
   register long r10 __asm__("r10") = d;
   register long r8 __asm__("r8") = e;
   long result = 0;
@@ -21,17 +22,11 @@ inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
 }  // namespace machine
 
 // The kernel leaves rsp at the argument count; calls want it 16-aligned.
-__asm__(
-    ".text\n"
-    ".global _start\n"
-    ".type _start, @function\n"
-    "_start:\n"
+CLOCK12_ENTRY_POINT(
     "  xor %ebp, %ebp\n"
     "  mov %rsp, %rdi\n"
     "  and $-16, %rsp\n"
     "  call clock12_start\n"
     "  hlt\n");
-
-#include "platform/linux/freestanding.h"
 
 #endif

@@ -25,6 +25,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/twelve_hour.h"
+#include "tests/support/zone_files.h"
 
 namespace {
 
@@ -36,8 +37,6 @@ namespace {
 // those, a footer "M99", makes glibc read past its month table; the reader
 // holds standard time there instead, which is what x86-64's glibc happens
 // to read too (the reader's own test pins it down).
-const std::filesystem::path zoneinfo = "/usr/share/zoneinfo";
-
 struct ZoneSetting {
   std::string group;  // where the result is counted
   std::string label;  // how a mismatch names it
@@ -102,67 +101,6 @@ std::vector<std::string> every(std::size_t step,
     sample.push_back(names[i]);
   }
   return sample;
-}
-
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// A big-endian 32-bit count or time, as zone files hold them.
-std::string be32(std::uint32_t value) {
-  std::string bytes(4, '\0');
-  for (int i = 0; i < 4; ++i) {
-    bytes[static_cast<std::size_t>(i)] =
-        static_cast<char>((value >> (24 - 8 * i)) & 0xffU);
-  }
-  return bytes;
-}
-
-// A version 1 zone file with one transition (at the epoch, to `type_index`)
-// and one local time type, whose abbreviation starts at `abbreviation`.
-std::string version_1_zone(unsigned char type_index,
-                           unsigned char abbreviation) {
-  std::string file = "TZif";
-  file += std::string(16, '\0');
-  for (std::uint32_t count : {0U, 0U, 0U, 1U, 1U, 4U}) {
-    file += be32(count);
-  }
-  file += be32(0);
-  file += static_cast<char>(type_index);
-  file += be32(3600);
-  file += '\0';
-  file += static_cast<char>(abbreviation);
-  file += std::string("ABC\0", 4);
-  return file;
-}
-
-// Zone files made to break a reader that trusts them.
-std::vector<std::pair<std::string, std::string>> crafted_zone_files() {
-  const std::string tokyo = file_bytes(zoneinfo / "Asia/Tokyo");
-  std::string huge_counts = tokyo;
-  huge_counts.replace(32, 4, be32(0x00ffffffU));  // transitions
-  std::string huge_types = tokyo;
-  huge_types.replace(36, 4, be32(0x000000ffU));  // local time types
-  std::string no_types = tokyo;
-  no_types.replace(36, 4, be32(0));
-  std::string bad_footer = tokyo.substr(0, tokyo.rfind('\n', tokyo.size() - 2));
-  bad_footer += "\n<garbage>+99:99,M99\n";
-  return {
-      {"header_only_zero_counts", "TZif2" + std::string(39, '\0') + "\n"},
-      {"empty", ""},
-      {"magic_only", "TZif"},
-      {"truncated_header", tokyo.substr(0, 30)},
-      {"truncated_data", tokyo.substr(0, 60)},
-      {"truncated_half", tokyo.substr(0, tokyo.size() / 2)},
-      {"counts_past_the_end", huge_counts},
-      {"types_past_the_end", huge_types},
-      {"no_types", no_types},
-      {"bad_type_index", version_1_zone(5, 0)},
-      {"bad_abbreviation_index", version_1_zone(0, 200)},
-      {"bad_footer", bad_footer},
-      {"text", "Asia/Tokyo\n"},
-  };
 }
 
 const char* const posix_rules[] = {
