@@ -12,7 +12,7 @@
 #include <asm/errno.h>
 #include <asm/ioctls.h>
 #include <asm/signal.h>
-#include <asm/termbits.h>  // before ioctls.h: POWER's TCGETS names it
+#include <asm/termbits.h>  // POWER's TCGETS names its struct termios
 #include <asm/unistd.h>
 #include <linux/auxvec.h>
 #include <linux/fcntl.h>
@@ -271,7 +271,7 @@ long above_standard_streams(long opened) {
 }
 
 bool is_terminal(long file) {
-  // Room for any machine's struct termios, which TCGETS fills.
+  // The kernel's struct termios of this machine, which TCGETS fills.
   struct termios settings {};
   return device_control(file, TCGETS, &settings) == 0;
 }
@@ -362,7 +362,9 @@ bool load_zone_file(void* /*context*/, const char* path, zone::File* file) {
     return false;
   }
   // A pipe cannot seek; glibc then reads a version 1 file only.
-  const bool seekable = machine::call(__NR_lseek, opened, 0, 1) >= 0;
+  const long seek_from_here = 1;  // SEEK_CUR
+  const bool seekable =
+      machine::call(__NR_lseek, opened, 0, seek_from_here) >= 0;
   if (heap_end == nullptr && !grow_heap(0)) {
     close_file(opened);
     return false;
