@@ -3,6 +3,7 @@
 // seconds run out, and a second either side of zone transitions, one of
 // them past the zone file's table, where its footer rule takes over, and
 // one a leap second. The text expected is date's for the same instant.
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -37,11 +38,14 @@ std::string date_at(const std::string& zone, std::time_t instant) {
 }
 
 // clock12 in `zone` with its clock reading `instant` as it starts; the
-// texts allowed are date's for each second that the run spanned.
-TimedRun run_at(const std::string& zone, std::time_t instant) {
+// texts allowed are date's for each second that the run spanned. `tracer`
+// is more for shift_clock to do.
+TimedRun run_at(const std::string& zone, std::time_t instant,
+                const std::vector<std::string>& tracer = {}) {
   const std::time_t start = early_in_a_second();
-  std::vector<std::string> runner = {shift_clock(),
-                                     std::to_string(instant - start)};
+  std::vector<std::string> runner = {shift_clock()};
+  runner.insert(runner.end(), tracer.begin(), tracer.end());
+  runner.push_back(std::to_string(instant - start));
   if (!emulator().empty()) {
     runner.push_back(emulator());
   }
@@ -106,5 +110,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MovedCase>& param_info) {
       return std::string(param_info.param.name);
     });
+
+#if CLOCK12_BINARY_MACHINE == EM_386
+// A kernel before 5.1 has no clock_gettime64 (403 on i386). The program
+// then reads the clock with the 32-bit call: right until 2038, and after
+// that it says it cannot, rather than show a wrong time.
+TEST_F(Clock12, WithoutClockGettime64ReadsThe32BitClockUntil2038) {
+  const std::vector<std::string> old_kernel = {"--refuse", "403"};
+  const TimedRun before = run_at("UTC", 2147483000, old_kernel);
+  ASSERT_EQ(before.allowed.front(), "3:03.20am");
+  expect_shown_on_terminal_only(before);
+
+  const TimedRun after = run_at("UTC", 2147483648, old_kernel);
+  EXPECT_EQ(after.result.terminal, "");
+  EXPECT_EQ(after.result.standard_error,
+            "clock12: cannot read the clock: Value too large for defined "
+            "data type\n");
+  EXPECT_EQ(after.result.exit_code, 1);
+}
+#endif
 
 }  // namespace

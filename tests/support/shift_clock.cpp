@@ -1,6 +1,8 @@
-// shift_clock SECONDS PROGRAM [ARGUMENT...]: runs PROGRAM with the wall
-// clock moved by SECONDS, for every program, static ones and qemu-user
-// included, where faketime's preloading cannot reach. A tracer of its own:
+// shift_clock [--refuse NUMBER] SECONDS PROGRAM [ARGUMENT...]: runs
+// PROGRAM with the wall clock moved by SECONDS, for every program, static
+// ones and qemu-user included, where faketime's preloading cannot reach.
+// --refuse makes the 32-bit system call NUMBER fail with ENOSYS, as on a
+// kernel that lacks it. A tracer of its own:
 // it stops the program at each system call and, on the way out of every
 // call that reads the wall clock, adds SECONDS to what the kernel wrote.
 // It ends as PROGRAM ends: with its return code, or by its signal.
@@ -37,6 +39,7 @@ const int i386_time = 13;
 const std::uint64_t clock_realtime = 0;
 
 long long shift = 0;
+long long refused = -1;
 
 bool read_memory(pid_t pid, std::uint64_t address, void* into,
                  std::size_t length) {
@@ -167,10 +170,26 @@ void hide_vdso(pid_t pid) {
 
 }  // namespace
 
+// Skips the call whose entry the program is stopped at: the kernel then
+// returns ENOSYS.
+void refuse(pid_t pid) {
+  user_regs_struct registers{};
+  if (ptrace(PTRACE_GETREGS, pid, nullptr, &registers) == 0) {
+    registers.orig_rax = ~0ULL;
+    static_cast<void>(ptrace(PTRACE_SETREGS, pid, nullptr, &registers));
+  }
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--refuse") == 0) {
+    refused = std::strtoll(argv[2], nullptr, 10);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 3) {
     static_cast<void>(std::fprintf(
-        stderr, "usage: %s SECONDS PROGRAM [ARGUMENT...]\n", argv[0]));
+        stderr, "usage: %s [--refuse NUMBER] SECONDS PROGRAM [ARGUMENT...]\n",
+        argv[0]));
     return 2;
   }
   shift = std::strtoll(argv[1], nullptr, 10);
@@ -224,6 +243,9 @@ int main(int argc, char** argv) {
         call.number = info.entry.nr;
         call.arguments[0] = info.entry.args[0];
         call.arguments[1] = info.entry.args[1];
+        if (call.is_32_bit && static_cast<long long>(call.number) == refused) {
+          refuse(pid);
+        }
       } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
         on_exit(pid, call, info.exit.rval);
       }
