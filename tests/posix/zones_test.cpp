@@ -363,15 +363,14 @@ TEST_F(Clock12, ReadsTheClockAfterTheZoneHasLoaded) {
 
 }  // namespace
 
+#if CLOCK12_RUNS_NATIVELY
 namespace {
 
 // Set-group-ID to another group, clock12 runs with AT_SECURE set, and must
 // then do as glibc does for such programs: take no zone folder from TZDIR,
-// and read no zone file that TZ names by a path of its own.
+// and read no zone file that TZ names by a path of its own. Natively only:
+// qemu-user does not run a set-group-ID guest as one.
 TEST_F(Clock12, InASetGroupIdRunReadsOnlyTheSystemsZones) {
-  if (!emulator().empty()) {
-    GTEST_SKIP() << "qemu-user does not run a set-group-ID guest as one";
-  }
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to give the program another group";
   }
@@ -413,3 +412,4 @@ TEST_F(Clock12, InASetGroupIdRunReadsOnlyTheSystemsZones) {
 }
 
 }  // namespace
+#endif
