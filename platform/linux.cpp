@@ -40,8 +40,14 @@ long word(Pointer* pointer) {
   return reinterpret_cast<long>(pointer);
 }
 
+// Retried when a signal interrupts it: opening a FIFO or a slow file may
+// wait.
 long open_file(const char* path, long flags) {
-  return machine::call(__NR_openat, AT_FDCWD, word(path), flags);
+  long opened = -EINTR;
+  while (opened == -EINTR) {
+    opened = machine::call(__NR_openat, AT_FDCWD, word(path), flags);
+  }
+  return opened;
 }
 
 long write_bytes(long file, const void* bytes, unsigned long length) {
@@ -284,11 +290,8 @@ bool is_terminal(long file) {
 void open_console() {
   // O_NOCTTY: a process with no terminal must not acquire one by opening it.
   // O_NONBLOCK: a FIFO fails at once instead of waiting for a reader.
-  long opened = -EINTR;
-  while (opened == -EINTR) {
-    opened =
-        open_file(console_path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  }
+  long opened =
+      open_file(console_path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (opened < 0) {
     fail_open(-opened);
   }
@@ -354,10 +357,7 @@ const unsigned long largest_zone_file = 16UL << 20U;
 
 bool load_zone_file(void* /*context*/, const char* path, zone::File* file) {
   // Blocking, as glibc opens it: a FIFO is read once a writer comes.
-  long opened = -EINTR;
-  while (opened == -EINTR) {
-    opened = open_file(path, O_RDONLY | O_CLOEXEC);
-  }
+  const long opened = open_file(path, O_RDONLY | O_CLOEXEC);
   if (opened < 0) {
     return false;
   }
@@ -463,12 +463,9 @@ void end_program(unsigned char return_code) {
 }
 
 void run(char** environment, bool secure) {
-  // A set-user-ID program takes no zone folder from its user, as glibc.
+  // The zone reader itself ignores TZDIR in a set-user-ID run.
   zone_setting.secure = secure;
   find_zone_variables(environment, &zone_setting.tz, &zone_setting.tzdir);
-  if (secure) {
-    zone_setting.tzdir = nullptr;
-  }
   report_time();
 }
 

@@ -483,9 +483,6 @@ bool zone_path(const Setting& setting, const char* name,
   return true;
 }
 
-bool read_zone_file(const Reader& reader, const char* name, ZoneFile* zone,
-                    ZoneFile* posixrules_room);
-
 // Checks a zone file as glibc does before it uses it, and notes where its
 // tables are.
 bool check_zone_file(const File& file, ZoneFile* zone, Text* footer) {
@@ -584,6 +581,11 @@ const unsigned char* type_record(const ZoneFile& zone, Size type) {
   return zone.bytes + zone.types_at + type * 6;
 }
 
+// Whether a type of the file, as the file gives it, is daylight saving time.
+bool file_type_is_dst(const ZoneFile& zone, Size type) {
+  return type_record(zone, type)[4] != 0;
+}
+
 bool flag(const ZoneFile& zone, Size at, Size count, Size type) {
   return type < count && zone.bytes[at + type] != 0;
 }
@@ -594,9 +596,9 @@ long long last_standard_offset(const ZoneFile& zone) {
     return signed_at(type_record(zone, 0), 4);
   }
   for (Size k = zone.transitions; k-- > 0;) {
-    const unsigned char* const type = type_record(zone, raw_index(zone, k));
-    if (type[4] == 0) {
-      return signed_at(type, 4);
+    const Size type = raw_index(zone, k);
+    if (!file_type_is_dst(zone, type)) {
+      return signed_at(type_record(zone, type), 4);
     }
   }
   return 0;
@@ -642,7 +644,7 @@ bool read_zone_file(const Reader& reader, const char* name, ZoneFile* zone,
 
 // The local time types of the zone, by the indexes its transitions use.
 bool is_dst(const ZoneFile& zone, Size type) {
-  return zone.adapted ? type == 1 : type_record(zone, type)[4] != 0;
+  return zone.adapted ? type == 1 : file_type_is_dst(zone, type);
 }
 
 long long offset_of(const ZoneFile& zone, Size type) {
@@ -654,8 +656,7 @@ Size type_count(const ZoneFile& zone) { return zone.adapted ? 2 : zone.types; }
 
 Size index_of(const ZoneFile& zone, Size transition) {
   const Size type = raw_index(zone, transition);
-  return zone.adapted ? static_cast<Size>(type_record(zone, type)[4] != 0)
-                      : type;
+  return zone.adapted ? static_cast<Size>(file_type_is_dst(zone, type)) : type;
 }
 
 // A transition, as glibc holds it: posixrules' changes are moved from that
@@ -670,7 +671,7 @@ long long transition(const ZoneFile& zone, Size k) {
   long long shift = 0;
   if (flag(zone, zone.universal_at, zone.universal_flags, type)) {
     shift = 0;
-  } else if (k > 0 && type_record(zone, raw_index(zone, k - 1))[4] != 0 &&
+  } else if (k > 0 && file_type_is_dst(zone, raw_index(zone, k - 1)) &&
              !flag(zone, zone.standard_at, zone.standard_flags, type)) {
     shift = zone.adapted_offset[1];
   } else {
