@@ -2,10 +2,10 @@
 // terminal as the console, and local time from our own zone reader.
 //
 // The machine's start-up and its way of making a system call come from the
-// one machine file that the build names in CLOCK12_LINUX_MACHINE: the entry
-// point hands the initial stack to clock12_start. The sanitized test build
-// names a hosted machine file instead, which reaches the same calls through
-// the C library.
+// header that the build names in CLOCK12_LINUX_MACHINE: machine.h, which
+// picks the file for the compiler's target; its entry point hands the
+// initial stack to clock12_start. The sanitized test build names a hosted
+// machine file instead, which reaches the same calls through the C library.
 //
 // System call numbers, flags and structures are the kernel's own, from its
 // UAPI headers; they differ by machine, and these headers know each one.

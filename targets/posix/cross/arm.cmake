@@ -4,6 +4,5 @@
 # every ARM board from the ARM926 on, the Raspberry Pi 1 and Zero included.
 set(CLOCK12_TRIPLE arm-linux-gnueabi)
 set(CMAKE_SYSTEM_PROCESSOR armv5tel)
-set(CLOCK12_ARCH arm)
 set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -marm")
 include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)

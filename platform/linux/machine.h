@@ -1,0 +1,30 @@
+// The machine file for the compiler's own target, picked by the macros
+// that the compiler predefines, so that a native build, a distribution's
+// cross build and ours all take the same file without being told.
+//
+// A new machine adds one line here and its file beside this one. The
+// build includes this header in a configure check, and a target that no
+// line matches stops there with a message, not later in inline assembly.
+#ifndef CLOCK12_PLATFORM_LINUX_MACHINE_H
+#define CLOCK12_PLATFORM_LINUX_MACHINE_H
+
+// x32 also defines __x86_64__, with 32-bit pointers: not this file's ABI.
+#if defined(__x86_64__) && defined(__LP64__)
+#include "platform/linux/x86_64.h"
+#elif defined(__i386__)
+#include "platform/linux/i686.h"
+#elif defined(__aarch64__) && defined(__LP64__)
+#include "platform/linux/aarch64.h"
+#elif defined(__arm__) && defined(__ARM_EABI__)
+#include "platform/linux/arm.h"
+#elif defined(__powerpc64__) && defined(_CALL_ELF) && _CALL_ELF == 2
+#include "platform/linux/ppc64le.h"
+#elif defined(__s390x__)
+#include "platform/linux/s390x.h"
+#elif defined(__riscv) && __riscv_xlen == 64
+#include "platform/linux/riscv64.h"
+#else
+#error "no machine file for this target: configure with -DCLOCK12_PORTABLE=ON"
+#endif
+
+#endif
