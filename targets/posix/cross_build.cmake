@@ -7,7 +7,7 @@
 #   CLOCK12_LINUX_<arch>_BINARY, _TARGET (that builds it), _STRIP,
 #   _MAP (the linker's map of it, which names every file it took code from),
 #   _DEBIANS (the Debian architectures whose .deb carries it), _TARBALL,
-#   _MACHINE and _CLASS (its ELF header), _EMULATOR (qemu-user to run it,
+#   _MACHINE, _CLASS and _ORDER (its ELF header), _EMULATOR (qemu-user to run it,
 #   empty where this kernel runs it), _QEMU and _CPUS (qemu-user and its
 #   -cpu names for its oldest CPUs).
 set(CLOCK12_LINUX_PROGRAMS x86_64)
@@ -19,6 +19,7 @@ set(CLOCK12_LINUX_x86_64_DEBIANS amd64)
 set(CLOCK12_LINUX_x86_64_TARBALL x86_64)
 set(CLOCK12_LINUX_x86_64_MACHINE EM_X86_64)
 set(CLOCK12_LINUX_x86_64_CLASS ELFCLASS64)
+set(CLOCK12_LINUX_x86_64_ORDER ELFDATA2LSB)
 set(CLOCK12_LINUX_x86_64_EMULATOR "")
 set(CLOCK12_LINUX_x86_64_QEMU qemu-x86_64-static)
 set(CLOCK12_LINUX_x86_64_CPUS qemu64)
@@ -47,8 +48,9 @@ foreach(row IN LISTS rows)
   list(GET machine 3 CLOCK12_LINUX_${arch}_TARBALL)
   list(GET machine 4 CLOCK12_LINUX_${arch}_MACHINE)
   list(GET machine 5 CLOCK12_LINUX_${arch}_CLASS)
-  list(GET machine 6 qemu)
-  list(GET machine 7 cpus)
+  list(GET machine 6 CLOCK12_LINUX_${arch}_ORDER)
+  list(GET machine 7 qemu)
+  list(GET machine 8 cpus)
   string(REPLACE "," ";" CLOCK12_LINUX_${arch}_CPUS "${cpus}")
   if(qemu MATCHES "^native:(.*)")
     set(CLOCK12_LINUX_${arch}_EMULATOR "")

@@ -12,8 +12,8 @@
 namespace {
 
 #if CLOCK12_BINARY_STATIC
-// A field of the file in this machine's byte order; s390x files are
-// big-endian.
+// A field of the file in this machine's byte order: the file's own may be
+// either.
 template <typename Unsigned>
 Unsigned in_host_order(Unsigned value, bool big_endian) {
   if (!big_endian) {
@@ -57,9 +57,9 @@ TEST_F(Clock12, IsAStaticExecutableForItsMachine) {
   ASSERT_EQ(std::string(reinterpret_cast<const char*>(ident.data()), 4),
             ELFMAG);
   ASSERT_EQ(ident[EI_CLASS], CLOCK12_BINARY_CLASS) << "not the expected width";
-  const bool big_endian = CLOCK12_BINARY_MACHINE == EM_S390;
-  ASSERT_EQ(ident[EI_DATA], big_endian ? ELFDATA2MSB : ELFDATA2LSB)
+  ASSERT_EQ(ident[EI_DATA], CLOCK12_BINARY_ORDER)
       << "not the machine's byte order";
+  const bool big_endian = ident[EI_DATA] == ELFDATA2MSB;
   if (ident[EI_CLASS] == ELFCLASS64) {
     expect_static_executable<Elf64_Ehdr, Elf64_Phdr>(in, big_endian);
   } else {
