@@ -29,6 +29,15 @@ extern "C" [[noreturn]] void clock12_start(long* stack);
 
 #include CLOCK12_LINUX_MACHINE
 
+// The kernel's struct sigaction: on most machines its handler is the first
+// word and its signal set 64 bits; a machine file says where they are not.
+#ifndef CLOCK12_SIGACTION_HANDLER_WORD
+#define CLOCK12_SIGACTION_HANDLER_WORD 0
+#endif
+#ifndef CLOCK12_SIGNAL_SET_BYTES
+#define CLOCK12_SIGNAL_SET_BYTES 8
+#endif
+
 namespace {
 
 const long clock_realtime = 0;  // CLOCK_REALTIME
@@ -180,11 +189,12 @@ bool error_shares_console() {
   // Standard error may be a pipe nobody reads or a file at its size limit;
   // the return code must still be 1, not death by SIGPIPE or SIGXFSZ.
   // SIG_IGN is 1 in every machine's sigaction, and the rest may stay zero.
-  unsigned long ignore[8] = {1};
-  static_cast<void>(
-      machine::call(__NR_rt_sigaction, SIGPIPE, word(ignore), 0, 8));
-  static_cast<void>(
-      machine::call(__NR_rt_sigaction, SIGXFSZ, word(ignore), 0, 8));
+  unsigned long ignore[8] = {};
+  ignore[CLOCK12_SIGACTION_HANDLER_WORD] = 1;
+  static_cast<void>(machine::call(__NR_rt_sigaction, SIGPIPE, word(ignore), 0,
+                                  CLOCK12_SIGNAL_SET_BYTES));
+  static_cast<void>(machine::call(__NR_rt_sigaction, SIGXFSZ, word(ignore), 0,
+                                  CLOCK12_SIGNAL_SET_BYTES));
   char line_start[] = "\n";
   char prefix[] = "clock12: ";
   char separator[] = ": ";

@@ -23,6 +23,8 @@
 #include "platform/linux/s390x.h"
 #elif defined(__riscv) && __riscv_xlen == 64
 #include "platform/linux/riscv64.h"
+#elif defined(__mips__) && _MIPS_SIM == _ABIO32
+#include "platform/linux/mips.h"
 #else
 #error "no machine file for this target: configure with -DCLOCK12_PORTABLE=ON"
 #endif

@@ -1,0 +1,81 @@
+// 32-bit MIPS Linux (o32, either byte order): the process's first
+// instruction, and system calls by `syscall`, which takes its number in v0,
+// the first four arguments in a0 to a3 and the fifth on the stack, 16 bytes
+// above the stack pointer. The kernel flags an error by a3 set and the
+// error number positive in v0; it is negated here, to match the other
+// machines.
+#ifndef CLOCK12_PLATFORM_LINUX_MIPS_H
+#define CLOCK12_PLATFORM_LINUX_MIPS_H
+
+#include "platform/linux/divide.h"
+#include "platform/linux/freestanding.h"
+
+// MIPS alone puts struct sigaction's flags before its handler, and has 128
+// signals, not 64: a signal set of 16 bytes.
+#define CLOCK12_SIGACTION_HANDLER_WORD 1
+#define CLOCK12_SIGNAL_SET_BYTES 16
+
+namespace machine {
+
+// The kernel keeps a0 to a2 and the saved registers; the temporaries, at,
+// v1, hi and lo may come back changed. The stack is moved down for the
+// fifth argument's slot, so that the caller's own slots stay untouched.
+inline long call(long number, long a, long b, long c, long d, long e) {
+  register long v0 __asm__("$2") = number;
+  register long a0 __asm__("$4") = a;
+  register long a1 __asm__("$5") = b;
+  register long a2 __asm__("$6") = c;
+  register long a3 __asm__("$7") = d;
+  __asm__ volatile(
+      "addiu $sp, $sp, -24\n"
+      "  sw %5, 16($sp)\n"
+      "  syscall\n"
+      "  addiu $sp, $sp, 24"
+      : "+r"(v0), "+r"(a3)
+      : "r"(a0), "r"(a1), "r"(a2), "r"(e)
+      : "$1", "$3", "$8", "$9", "$10", "$11", "$12", "$13", "$14", "$15", "$24",
+        "$25", "hi", "lo", "memory");
+  return a3 != 0 ? -v0 : v0;
+}
+
+}  // namespace machine
+
+// MIPS's linkers enter at __start, here the same address as _start. The
+// called function may store its four argument registers in the 16 bytes
+// above the stack pointer it gets, which is 8-aligned. Linux's GCC puts
+// nothing in the small-data sections, so gp needs no value.
+CLOCK12_ENTRY_POINT(
+    "  .global __start\n"
+    "  .set __start, _start\n"
+    "  move $a0, $sp\n"
+    "  li $t0, -8\n"
+    "  and $sp, $sp, $t0\n"
+    "  addiu $sp, $sp, -16\n"
+    "  jal clock12_start\n");
+
+// The 64-bit division that GCC calls for, in place of libgcc's: with
+// those, the program would pass 16 KiB even with the report and the zone
+// reader in MIPS16e.
+extern "C" {
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+__attribute__((used)) unsigned long long __udivdi3(unsigned long long a,
+                                                   unsigned long long b) {
+  unsigned long long rest = 0;
+  return machine::divide(a, b, &rest);
+}
+__attribute__((used)) unsigned long long __umoddi3(unsigned long long a,
+                                                   unsigned long long b) {
+  unsigned long long rest = 0;
+  static_cast<void>(machine::divide(a, b, &rest));
+  return rest;
+}
+__attribute__((used)) long long __divdi3(long long a, long long b) {
+  return machine::signed_quotient(a, b);
+}
+__attribute__((used)) long long __moddi3(long long a, long long b) {
+  return machine::signed_remainder(a, b);
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+}
+
+#endif
