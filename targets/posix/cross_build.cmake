@@ -6,7 +6,8 @@
 # packages, the tests and the benchmark need to know of it:
 #   CLOCK12_LINUX_<arch>_BINARY, _TARGET (that builds it), _STRIP,
 #   _MAP (the linker's map of it, which names every file it took code from),
-#   _DEBIANS (the Debian architectures whose .deb carries it), _TARBALL,
+#   _DEBIANS (the Debian architectures whose .deb carries it; none for
+#   "-" in the table), _TARBALL,
 #   _MACHINE, _CLASS and _ORDER (its ELF header), _EMULATOR (qemu-user to run it,
 #   empty where this kernel runs it), _QEMU and _CPUS (qemu-user and its
 #   -cpu names for its oldest CPUs).
@@ -44,6 +45,10 @@ foreach(row IN LISTS rows)
     continue()
   endif()
   list(GET machine 2 debians)
+  # "-": Debian has no port for it, so it ships as a tarball alone.
+  if(debians STREQUAL "-")
+    set(debians "")
+  endif()
   string(REPLACE "," ";" CLOCK12_LINUX_${arch}_DEBIANS "${debians}")
   list(GET machine 3 CLOCK12_LINUX_${arch}_TARBALL)
   list(GET machine 4 CLOCK12_LINUX_${arch}_MACHINE)
