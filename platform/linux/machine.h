@@ -25,6 +25,8 @@
 #include "platform/linux/riscv64.h"
 #elif defined(__mips__) && _MIPS_SIM == _ABIO32
 #include "platform/linux/mips.h"
+#elif defined(__mips__) && _MIPS_SIM == _ABI64
+#include "platform/linux/mips64.h"
 #else
 #error "no machine file for this target: configure with -DCLOCK12_PORTABLE=ON"
 #endif

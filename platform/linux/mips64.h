@@ -1,0 +1,47 @@
+// 64-bit MIPS Linux (n64, either byte order): the process's first
+// instruction, and system calls by `syscall`, which takes its number in v0
+// and the arguments in a0 to a4. The kernel flags an error by a3 set and
+// the error number positive in v0; it is negated here, to match the other
+// machines.
+#ifndef CLOCK12_PLATFORM_LINUX_MIPS64_H
+#define CLOCK12_PLATFORM_LINUX_MIPS64_H
+
+#include "platform/linux/freestanding.h"
+
+// MIPS alone puts struct sigaction's flags before its handler, and has 128
+// signals, not 64: a signal set of 16 bytes.
+#define CLOCK12_SIGACTION_HANDLER_WORD 1
+#define CLOCK12_SIGNAL_SET_BYTES 16
+
+namespace machine {
+
+// The kernel keeps a0 to a5 and the saved registers; the temporaries from
+// a6 on, at, v1, hi and lo may come back changed.
+inline long call(long number, long a, long b, long c, long d, long e) {
+  register long v0 __asm__("$2") = number;
+  register long a0 __asm__("$4") = a;
+  register long a1 __asm__("$5") = b;
+  register long a2 __asm__("$6") = c;
+  register long a3 __asm__("$7") = d;
+  register long a4 __asm__("$8") = e;
+  __asm__ volatile("syscall"
+                   : "+r"(v0), "+r"(a3)
+                   : "r"(a0), "r"(a1), "r"(a2), "r"(a4)
+                   : "$1", "$3", "$10", "$11", "$12", "$13", "$14", "$15",
+                     "$24", "$25", "hi", "lo", "memory");
+  return a3 != 0 ? -v0 : v0;
+}
+
+}  // namespace machine
+
+// MIPS's linkers enter at __start, here the same address as _start. The
+// stack is 16-aligned at calls.
+CLOCK12_ENTRY_POINT(
+    "  .global __start\n"
+    "  .set __start, _start\n"
+    "  move $a0, $sp\n"
+    "  li $t0, -16\n"
+    "  and $sp, $sp, $t0\n"
+    "  jal clock12_start\n");
+
+#endif
