@@ -1,10 +1,11 @@
-// 64-bit division of our own, for a 32-bit machine file to use in place of
-// libgcc's. GCC calls __divdi3 and its kin for every 64-bit quotient or
-// remainder on a 32-bit machine; libgcc's, built for speed, take 3.5 kB,
-// a quarter of the program on MIPS. These take a few hundred bytes: the
-// machine's own 32-bit divide where both numbers fit, as seconds since
-// 1970 do until 2106, and one bit at a time otherwise. Plain C++, so that
-// the host's tests can check them against its own division.
+// 64-bit division of our own, which a 32-bit machine file includes in
+// place of libgcc's. GCC calls __divdi3 and its kin for every 64-bit
+// quotient or remainder on a 32-bit machine, and libgcc's, built for
+// speed, take over 3 kB: with them, the 32-bit MIPS and POWER programs
+// would pass 16 KiB. These take a few hundred bytes: the machine's own
+// 32-bit divide where both numbers fit, as seconds since 1970 do until
+// 2106, and one bit at a time otherwise. Plain C++, so that the host's
+// tests can check them against its own division.
 #ifndef CLOCK12_PLATFORM_LINUX_DIVIDE_H
 #define CLOCK12_PLATFORM_LINUX_DIVIDE_H
 
@@ -59,5 +60,31 @@ inline long long signed_remainder(long long dividend, long long divisor) {
 }
 
 }  // namespace machine
+
+// What GCC calls, on a 32-bit machine only: a 64-bit machine divides by
+// instruction, and the host's tests build these functions alone.
+#if __SIZEOF_LONG__ == 4
+extern "C" {
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+__attribute__((used)) unsigned long long __udivdi3(unsigned long long a,
+                                                   unsigned long long b) {
+  unsigned long long rest = 0;
+  return machine::divide(a, b, &rest);
+}
+__attribute__((used)) unsigned long long __umoddi3(unsigned long long a,
+                                                   unsigned long long b) {
+  unsigned long long rest = 0;
+  static_cast<void>(machine::divide(a, b, &rest));
+  return rest;
+}
+__attribute__((used)) long long __divdi3(long long a, long long b) {
+  return machine::signed_quotient(a, b);
+}
+__attribute__((used)) long long __moddi3(long long a, long long b) {
+  return machine::signed_remainder(a, b);
+}
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+}
+#endif
 
 #endif

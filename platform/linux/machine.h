@@ -17,8 +17,8 @@
 #include "platform/linux/aarch64.h"
 #elif defined(__arm__) && defined(__ARM_EABI__)
 #include "platform/linux/arm.h"
-#elif defined(__powerpc64__) && defined(_CALL_ELF) && _CALL_ELF == 2
-#include "platform/linux/ppc64le.h"
+#elif defined(__powerpc__)
+#include "platform/linux/powerpc.h"
 #elif defined(__s390x__)
 #include "platform/linux/s390x.h"
 #elif defined(__riscv) && __riscv_xlen == 64

@@ -7,7 +7,7 @@
 #ifndef CLOCK12_PLATFORM_LINUX_MIPS_H
 #define CLOCK12_PLATFORM_LINUX_MIPS_H
 
-#include "platform/linux/divide.h"
+#include "platform/linux/divide.h"  // for o32's 64-bit division
 #include "platform/linux/freestanding.h"
 
 // MIPS alone puts struct sigaction's flags before its handler, and has 128
@@ -52,30 +52,5 @@ CLOCK12_ENTRY_POINT(
     "  and $sp, $sp, $t0\n"
     "  addiu $sp, $sp, -16\n"
     "  jal clock12_start\n");
-
-// The 64-bit division that GCC calls for, in place of libgcc's: with
-// those, the program would pass 16 KiB even with the report and the zone
-// reader in MIPS16e.
-extern "C" {
-// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-__attribute__((used)) unsigned long long __udivdi3(unsigned long long a,
-                                                   unsigned long long b) {
-  unsigned long long rest = 0;
-  return machine::divide(a, b, &rest);
-}
-__attribute__((used)) unsigned long long __umoddi3(unsigned long long a,
-                                                   unsigned long long b) {
-  unsigned long long rest = 0;
-  static_cast<void>(machine::divide(a, b, &rest));
-  return rest;
-}
-__attribute__((used)) long long __divdi3(long long a, long long b) {
-  return machine::signed_quotient(a, b);
-}
-__attribute__((used)) long long __moddi3(long long a, long long b) {
-  return machine::signed_remainder(a, b);
-}
-// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-}
 
 #endif

@@ -107,8 +107,9 @@ function(libgcc_notice members)
   endif()
   list(JOIN members ", " names)
   set(libgcc_notice "It also holds a few routines of GCC's run-time
-support library, libgcc (${names}), for arithmetic that this machine
-has no instructions for, under the GNU GPL 3 or later with the GCC Runtime
+support library, libgcc (${names}), which GCC's code calls on this
+machine for arithmetic that it has no instructions for, or to restore
+saved registers, under the GNU GPL 3 or later with the GCC Runtime
 Library Exception 3.1, which lets a program built with GCC be shipped
 under terms of its own." PARENT_SCOPE)
 endfunction()
