@@ -18,8 +18,10 @@
 namespace machine {
 
 // The kernel keeps a0 to a2 and the saved registers; the temporaries, at,
-// v1, hi and lo may come back changed. The stack is moved down for the
-// fifth argument's slot, so that the caller's own slots stay untouched.
+// v1, hi and lo may come back changed. It reads the slots of arguments
+// five to eight, 16 to 31 bytes above the stack pointer, on every call:
+// the stack is moved down for them, so that the caller's own stay
+// untouched.
 inline long call(long number, long a, long b, long c, long d, long e) {
   register long v0 __asm__("$2") = number;
   register long a0 __asm__("$4") = a;
@@ -27,10 +29,10 @@ inline long call(long number, long a, long b, long c, long d, long e) {
   register long a2 __asm__("$6") = c;
   register long a3 __asm__("$7") = d;
   __asm__ volatile(
-      "addiu $sp, $sp, -24\n"
+      "addiu $sp, $sp, -32\n"
       "  sw %5, 16($sp)\n"
       "  syscall\n"
-      "  addiu $sp, $sp, 24"
+      "  addiu $sp, $sp, 32"
       : "+r"(v0), "+r"(a3)
       : "r"(a0), "r"(a1), "r"(a2), "r"(e)
       : "$1", "$3", "$8", "$9", "$10", "$11", "$12", "$13", "$14", "$15", "$24",
