@@ -23,6 +23,8 @@
 #include "platform/linux/s390x.h"
 #elif defined(__riscv) && __riscv_xlen == 64
 #include "platform/linux/riscv64.h"
+#elif defined(__m68k__) && !defined(__mcoldfire__)
+#include "platform/linux/m68k.h"
 #else
 #error "no machine file for this target: configure with -DCLOCK12_PORTABLE=ON"
 #endif
