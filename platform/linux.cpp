@@ -181,10 +181,19 @@ bool error_shares_console() {
   // the return code must still be 1, not death by SIGPIPE or SIGXFSZ.
   // SIG_IGN is 1 in every machine's sigaction, and the rest may stay zero.
   unsigned long ignore[8] = {1};
-  static_cast<void>(
-      machine::call(__NR_rt_sigaction, SIGPIPE, word(ignore), 0, 8));
-  static_cast<void>(
-      machine::call(__NR_rt_sigaction, SIGXFSZ, word(ignore), 0, 8));
+  // The size of the signal set, 8 bytes; SPARC's call takes a restorer
+  // (which SIG_IGN needs none of) before it.
+#ifdef __sparc__
+  const long fourth = 0;
+  const long fifth = 8;
+#else
+  const long fourth = 8;
+  const long fifth = 0;
+#endif
+  static_cast<void>(machine::call(__NR_rt_sigaction, SIGPIPE, word(ignore), 0,
+                                  fourth, fifth));
+  static_cast<void>(machine::call(__NR_rt_sigaction, SIGXFSZ, word(ignore), 0,
+                                  fourth, fifth));
   char line_start[] = "\n";
   char prefix[] = "clock12: ";
   char separator[] = ": ";

@@ -25,6 +25,8 @@
 #include "platform/linux/riscv64.h"
 #elif defined(__m68k__) && !defined(__mcoldfire__)
 #include "platform/linux/m68k.h"
+#elif defined(__sparc__) && defined(__arch64__)
+#include "platform/linux/sparc64.h"
 #else
 #error "no machine file for this target: configure with -DCLOCK12_PORTABLE=ON"
 #endif
