@@ -27,6 +27,8 @@
 #include "platform/linux/m68k.h"
 #elif defined(__sparc__) && defined(__arch64__)
 #include "platform/linux/sparc64.h"
+#elif defined(__alpha__)
+#include "platform/linux/alpha.h"
 #else
 #error "no machine file for this target: configure with -DCLOCK12_PORTABLE=ON"
 #endif
