@@ -29,6 +29,8 @@
 #include "platform/linux/sparc64.h"
 #elif defined(__alpha__)
 #include "platform/linux/alpha.h"
+#elif defined(__hppa__) && !defined(__LP64__)
+#include "platform/linux/hppa.h"
 #else
 #error "no machine file for this target: configure with -DCLOCK12_PORTABLE=ON"
 #endif
