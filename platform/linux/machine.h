@@ -23,6 +23,8 @@
 #include "platform/linux/s390x.h"
 #elif defined(__riscv) && __riscv_xlen == 64
 #include "platform/linux/riscv64.h"
+#elif defined(__sh__)
+#include "platform/linux/sh4.h"
 #elif defined(__m68k__) && !defined(__mcoldfire__)
 #include "platform/linux/m68k.h"
 #elif defined(__sparc__) && defined(__arch64__)
