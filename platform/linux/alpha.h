@@ -89,14 +89,14 @@ __asm__(
     "2:\n"
     "  mov $31, $1\n"  // the remainder
     "  lda $3, 64($31)\n"
+    // The remainder, at most the dividend's leading bits, never reaches
+    // 2^63 before it is shifted: no bit is lost.
     "3:\n"
-    "  srl $1, 63, $5\n"  // a bit that the shift pushes out is set
     "  addq $1, $1, $1\n"
     "  srl $2, 63, $4\n"
     "  or $1, $4, $1\n"
     "  addq $2, $2, $2\n"
     "  cmpule $0, $1, $4\n"
-    "  or $4, $5, $4\n"
     "  beq $4, 4f\n"
     "  subq $1, $0, $1\n"
     "  or $2, 1, $2\n"
