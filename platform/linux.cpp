@@ -30,7 +30,11 @@ extern "C" [[noreturn]] void clock12_start(long* stack);
 #include CLOCK12_LINUX_MACHINE
 
 // The kernel's struct sigaction: on most machines its handler is the first
-// word and its signal set 64 bits; a machine file says where they are not.
+// word and its signal set 64 bits, and rt_sigaction takes the set's size
+// fourth; a machine file says where they are not.
+#ifndef CLOCK12_SIGACTION_RESTORER
+#define CLOCK12_SIGACTION_RESTORER 0
+#endif
 #ifndef CLOCK12_SIGACTION_HANDLER_WORD
 #define CLOCK12_SIGACTION_HANDLER_WORD 0
 #endif
@@ -191,10 +195,15 @@ bool error_shares_console() {
   // SIG_IGN is 1 in every machine's sigaction, and the rest may stay zero.
   unsigned long ignore[8] = {};
   ignore[CLOCK12_SIGACTION_HANDLER_WORD] = 1;
+  // SPARC's call takes a restorer, which SIG_IGN needs none of, before the
+  // set's size.
+  const long size = CLOCK12_SIGNAL_SET_BYTES;
+  const long fourth = CLOCK12_SIGACTION_RESTORER ? 0 : size;
+  const long fifth = CLOCK12_SIGACTION_RESTORER ? size : 0;
   static_cast<void>(machine::call(__NR_rt_sigaction, SIGPIPE, word(ignore), 0,
-                                  CLOCK12_SIGNAL_SET_BYTES));
+                                  fourth, fifth));
   static_cast<void>(machine::call(__NR_rt_sigaction, SIGXFSZ, word(ignore), 0,
-                                  CLOCK12_SIGNAL_SET_BYTES));
+                                  fourth, fifth));
   char line_start[] = "\n";
   char prefix[] = "clock12: ";
   char separator[] = ": ";

@@ -27,6 +27,16 @@
 #include "platform/linux/mips.h"
 #elif defined(__mips__) && _MIPS_SIM == _ABI64
 #include "platform/linux/mips64.h"
+#elif defined(__sh__)
+#include "platform/linux/sh4.h"
+#elif defined(__m68k__) && !defined(__mcoldfire__)
+#include "platform/linux/m68k.h"
+#elif defined(__sparc__) && defined(__arch64__)
+#include "platform/linux/sparc64.h"
+#elif defined(__alpha__)
+#include "platform/linux/alpha.h"
+#elif defined(__hppa__) && !defined(__LP64__)
+#include "platform/linux/hppa.h"
 #else
 #error "no machine file for this target: configure with -DCLOCK12_PORTABLE=ON"
 #endif
