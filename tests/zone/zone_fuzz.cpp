@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -379,6 +380,14 @@ struct GlibcFile {
   std::uint64_t types = 0;
   std::uint64_t transitions = 0;
   std::int64_t last = 0;  // the last transition
+  // For moving posixrules' transitions to a TZ's offsets: each one's
+  // time, and its type's flags, as __tzfile_default reads them.
+  struct Transition {
+    std::int64_t time;
+    bool dst, standard, universal;
+  };
+  std::vector<Transition> times;
+  std::int64_t rule_stdoff = 0;
   std::optional<std::string> footer;
   bool names_run_on = false;  // an abbreviation with no zero byte after it
   bool huge = false;  // glibc would ask malloc for more than it can give
@@ -495,12 +504,34 @@ GlibcFile glibc_file(const std::string& path) {
         file.names_run_on = true;
       }
     }
+    const std::size_t standard = zone_names + chars +
+                                 file.leaps * (static_cast<std::size_t>(width) + 4);
+    const std::size_t universal = standard + isstd;
+    const auto offset_of = [&](std::size_t type) {
+      return static_cast<std::int64_t>(static_cast<std::int32_t>(
+          static_cast<std::uint32_t>(be(bytes, types + 6 * type, 4))));
+    };
+    for (std::uint64_t k = 0; k < file.transitions; ++k) {
+      const std::uint64_t raw =
+          be(bytes, times + k * static_cast<std::size_t>(width), width);
+      const std::size_t type = static_cast<unsigned char>(bytes[indexes + k]);
+      file.times.push_back(GlibcFile::Transition{
+          width == 4 ? static_cast<std::int64_t>(static_cast<std::int32_t>(
+                           static_cast<std::uint32_t>(raw)))
+                     : static_cast<std::int64_t>(raw),
+          bytes[types + 6 * type + 4] != 0,
+          type < isstd && bytes[standard + type] != 0,
+          type < isut && bytes[universal + type] != 0});
+    }
     if (file.transitions > 0) {
-      file.last = static_cast<std::int64_t>(
-          width == 4 ? static_cast<std::uint64_t>(static_cast<std::int64_t>(
-                           static_cast<std::int32_t>(static_cast<std::uint32_t>(
-                               be(bytes, indexes - 4, 4)))))
-                     : be(bytes, indexes - 8, 8));
+      file.last = file.times.back().time;
+      for (std::size_t k = file.times.size(); k-- > 0;) {
+        const std::size_t type = static_cast<unsigned char>(bytes[indexes + k]);
+        if (bytes[types + 6 * type + 4] == 0) {
+          file.rule_stdoff = offset_of(type);
+          break;
+        }
+      }
     }
     if (file.footer && file.footer->empty()) {
       file.footer.reset();
@@ -535,10 +566,12 @@ bool parse_name(const char*& tz) {
   return true;
 }
 
-bool parse_offset(const char*& tz, bool standard) {
+// Stores the offset east of UTC in `offset`.
+bool parse_offset(const char*& tz, bool standard, std::int64_t& offset) {
   if (standard && *tz != '+' && *tz != '-' && (*tz < '0' || *tz > '9')) {
     return false;
   }
+  const std::int64_t sign = *tz == '-' ? 1 : -1;
   tz += *tz == '+' || *tz == '-';
   unsigned short hh = 0;
   unsigned short mm = 0;
@@ -546,22 +579,37 @@ bool parse_offset(const char*& tz, bool standard) {
   int consumed = 0;
   // NOLINTNEXTLINE(cert-err34-c): glibc's own reading, as it does it
   if (std::sscanf(tz, "%hu%n:%hu%n:%hu%n", &hh, &consumed, &mm, &consumed,
-                  &ss, &consumed) <= 0 &&
-      standard) {
-    return false;
+                  &ss, &consumed) <= 0) {
+    if (standard) {
+      return false;
+    }
+    offset += 3600;  // an hour ahead of standard time
+    return true;
   }
+  offset = sign * (std::min<std::int64_t>(hh, 24) * 3600 +
+                   std::min<std::int64_t>(mm, 59) * 60 +
+                   std::min<std::int64_t>(ss, 59));
   tz += consumed;
   return true;
 }
 
 enum class Names { no_rules, no_dates, dates };
 
-Names parse_names(const char*& tz) {
-  if (!parse_name(tz) || !parse_offset(tz, true) || *tz == '\0') {
+struct Offsets {
+  std::int64_t standard = 0;
+  std::int64_t daylight = 0;
+};
+
+Names parse_names(const char*& tz, Offsets* offsets = nullptr) {
+  Offsets ignored;
+  Offsets& found = offsets != nullptr ? *offsets : ignored;
+  if (!parse_name(tz) || !parse_offset(tz, true, found.standard) ||
+      *tz == '\0') {
     return Names::no_rules;
   }
   if (parse_name(tz)) {
-    parse_offset(tz, false);
+    found.daylight = found.standard;
+    parse_offset(tz, false, found.daylight);
     if (*tz == '\0' || (tz[0] == ',' && tz[1] == '\0')) {
       return Names::no_dates;
     }
@@ -675,9 +723,27 @@ const char* glibc_undefined(const Case& c, std::time_t instant) {
       return nullptr;  // UTC
     }
     const char* text = c.name.c_str();
-    if (parse_names(text) == Names::no_dates && c.posixrules.taken &&
-        c.posixrules.types >= 2) {
+    Offsets offsets;
+    if (parse_names(text, &offsets) == Names::no_dates &&
+        c.posixrules.taken && c.posixrules.types >= 2) {
+      // __tzfile_default moves posixrules' transitions to the offsets
+      // given; a fresh process has no daylight saving offset to take off.
       file = c.posixrules;
+      bool dst = false;
+      for (GlibcFile::Transition& t : file.times) {
+        std::int64_t shift = offsets.standard - file.rule_stdoff;
+        if (t.universal) {
+          shift = 0;
+        } else if (dst && !t.standard) {
+          shift = offsets.daylight;
+        }
+        t.time = static_cast<std::int64_t>(static_cast<std::uint64_t>(t.time) +
+                                           static_cast<std::uint64_t>(shift));
+        dst = t.dst;
+      }
+      if (!file.times.empty()) {
+        file.last = file.times.back().time;
+      }
     }
     if (!file.taken) {
       rules = c.name;
