@@ -93,10 +93,13 @@ std::string name_text(Choices& c) {
       return name + (c.one_in(2) ? std::to_string(c.pick(60)) : "") + ">";
     }
     default: {
+      // Few letters: glibc keeps every name it has seen, for good, in a
+      // list it searches from the start each time.
+      static const char letters[] = "ESTDXz";
       std::string name;
       const unsigned length = 3 + c.pick(3);
       for (unsigned k = 0; k < length; ++k) {
-        name += static_cast<char>('A' + c.pick(26));
+        name += letters[c.pick(sizeof letters - 1)];
       }
       return name;
     }
@@ -192,8 +195,8 @@ std::string rule_text(Choices& c) {
       return tz + "," + date_text(c) + time_text(c) + "," +
              (c.one_in(2) ? "x" : "");
     default:
-      tz += "," + date_text(c) + time_text(c) + "," + date_text(c) +
-            time_text(c);
+      tz +=
+          "," + date_text(c) + time_text(c) + "," + date_text(c) + time_text(c);
       if (c.one_in(8)) {
         tz += c.one_in(2) ? "," : "x";
       }
@@ -203,19 +206,14 @@ std::string rule_text(Choices& c) {
 
 // Zone files. Times sit near a base that ranges from before any year a
 // clock reads to far past today.
-const std::int64_t bases[] = {-62150000000,
-                              -62135596800,  // 0001-01-01
-                              -12219292800,  // 1582-10-15
-                              -2208988800,
-                              -1000000000,
-                              -86400,
-                              0,
-                              1000000000,
-                              1700000000,
-                              2147483647,
-                              4102444800,
-                              253402300800,  // 10000-01-01
-                              -1000000000000001};
+const std::int64_t bases[] = {
+    -62150000000,
+    -62135596800,  // 0001-01-01
+    -12219292800,  // 1582-10-15
+    -2208988800,      -1000000000, -86400,     0,
+    1000000000,       1700000000,  2147483647, 4102444800,
+    253402300800,  // 10000-01-01
+    -1000000000000001};
 
 std::int64_t near_base(Choices& c) {
   static const std::int64_t steps[] = {0,      1,        3600,     86400,
@@ -237,8 +235,9 @@ ZoneParts made_zone(Choices& c) {
   parts.version = one_of(c, versions);
   const unsigned types = 1 + c.pick(4);
   for (unsigned k = 0; k < types; ++k) {
-    const std::int32_t offset =
-        c.one_in(16) ? static_cast<std::int32_t>(c.bits(4)) : one_of(c, offsets);
+    const std::int32_t offset = c.one_in(16)
+                                    ? static_cast<std::int32_t>(c.bits(4))
+                                    : one_of(c, offsets);
     unsigned char abbreviation = static_cast<unsigned char>(4 * c.pick(3));
     if (c.one_in(16)) {
       abbreviation = static_cast<unsigned char>(c.pick(sizeof names));
@@ -295,11 +294,11 @@ ZoneParts made_zone(Choices& c) {
 }
 
 const char* const system_zones[] = {
-    "Asia/Tokyo",      "America/New_York", "Europe/Paris",
-    "Australia/Sydney", "right/UTC",       "Europe/London",
-    "America/Sao_Paulo", "Pacific/Chatham", "Africa/Casablanca",
-    "Asia/Kolkata",    "America/St_Johns", "Europe/Dublin",
-    "Antarctica/Troll", "Pacific/Apia",    "right/Europe/Berlin",
+    "Asia/Tokyo",        "America/New_York", "Europe/Paris",
+    "Australia/Sydney",  "right/UTC",        "Europe/London",
+    "America/Sao_Paulo", "Pacific/Chatham",  "Africa/Casablanca",
+    "Asia/Kolkata",      "America/St_Johns", "Europe/Dublin",
+    "Antarctica/Troll",  "Pacific/Apia",     "right/Europe/Berlin",
     "Asia/Tehran"};
 
 std::string broken(Choices& c, std::string bytes) {
@@ -396,14 +395,14 @@ struct GlibcFile {
 std::uint64_t be(const std::string& bytes, std::size_t at, int width) {
   std::uint64_t value = 0;
   for (int k = 0; k < width; ++k) {
-    value = value << 8U | static_cast<unsigned char>(
-                              bytes[at + static_cast<std::size_t>(k)]);
+    value = value << 8U |
+            static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
   }
   return value;
 }
 
 // A header's count, widened as glibc widens it: sign first.
-std::uint64_t count(const std::string& bytes, std::size_t at) {
+std::uint64_t header_count(const std::string& bytes, std::size_t at) {
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(
       static_cast<std::int32_t>(static_cast<std::uint32_t>(be(bytes, at, 4)))));
 }
@@ -433,21 +432,21 @@ GlibcFile glibc_file(const std::string& path) {
       return file;
     }
     file.header = true;
-    file.transitions = count(bytes, at + 32);
-    file.types = count(bytes, at + 36);
-    file.leaps = count(bytes, at + 28);
-    const std::uint64_t chars = count(bytes, at + 40);
-    const std::uint64_t isstd = count(bytes, at + 24);
-    const std::uint64_t isut = count(bytes, at + 20);
+    file.transitions = header_count(bytes, at + 32);
+    file.types = header_count(bytes, at + 36);
+    file.leaps = header_count(bytes, at + 28);
+    const std::uint64_t chars = header_count(bytes, at + 40);
+    const std::uint64_t isstd = header_count(bytes, at + 24);
+    const std::uint64_t isut = header_count(bytes, at + 20);
     if (isstd > file.types || isut > file.types) {
       return file;
     }
     if (width == 4 && bytes[at + 4] != '\0') {
       width = 8;
-      const std::uint64_t skip = file.transitions * 5 + file.types * 6 +
-                                 chars + file.leaps * 8 + isstd + isut;
-      const auto to = static_cast<std::int64_t>(at + 44) +
-                      static_cast<std::int64_t>(skip);
+      const std::uint64_t skip = file.transitions * 5 + file.types * 6 + chars +
+                                 file.leaps * 8 + isstd + isut;
+      const auto to =
+          static_cast<std::int64_t>(at + 44) + static_cast<std::int64_t>(skip);
       if (to < 0) {
         return file;
       }
@@ -457,8 +456,8 @@ GlibcFile glibc_file(const std::string& path) {
     if (width == 4) {
       // A version 1 file's counts are not checked against its size before
       // glibc allocates its tables.
-      const std::uint64_t total = file.transitions * 9 + file.leaps * 16 +
-                                  file.types * 8 + chars;
+      const std::uint64_t total =
+          file.transitions * 9 + file.leaps * 16 + file.types * 8 + chars;
       file.huge = total > (64U << 20U);
     }
     at += 44;
@@ -504,8 +503,8 @@ GlibcFile glibc_file(const std::string& path) {
         file.names_run_on = true;
       }
     }
-    const std::size_t standard = zone_names + chars +
-                                 file.leaps * (static_cast<std::size_t>(width) + 4);
+    const std::size_t standard =
+        zone_names + chars + file.leaps * (static_cast<std::size_t>(width) + 4);
     const std::size_t universal = standard + isstd;
     const auto offset_of = [&](std::size_t type) {
       return static_cast<std::int64_t>(static_cast<std::int32_t>(
@@ -578,8 +577,8 @@ bool parse_offset(const char*& tz, bool standard, std::int64_t& offset) {
   unsigned short ss = 0;
   int consumed = 0;
   // NOLINTNEXTLINE(cert-err34-c): glibc's own reading, as it does it
-  if (std::sscanf(tz, "%hu%n:%hu%n:%hu%n", &hh, &consumed, &mm, &consumed,
-                  &ss, &consumed) <= 0) {
+  if (std::sscanf(tz, "%hu%n:%hu%n:%hu%n", &hh, &consumed, &mm, &consumed, &ss,
+                  &consumed) <= 0) {
     if (standard) {
       return false;
     }
@@ -601,8 +600,8 @@ struct Offsets {
 };
 
 Names parse_names(const char*& tz, Offsets* offsets = nullptr) {
-  Offsets ignored;
-  Offsets& found = offsets != nullptr ? *offsets : ignored;
+  Offsets own{};
+  Offsets& found = offsets != nullptr ? *offsets : own;
   if (!parse_name(tz) || !parse_offset(tz, true, found.standard) ||
       *tz == '\0') {
     return Names::no_rules;
@@ -724,8 +723,8 @@ const char* glibc_undefined(const Case& c, std::time_t instant) {
     }
     const char* text = c.name.c_str();
     Offsets offsets;
-    if (parse_names(text, &offsets) == Names::no_dates &&
-        c.posixrules.taken && c.posixrules.types >= 2) {
+    if (parse_names(text, &offsets) == Names::no_dates && c.posixrules.taken &&
+        c.posixrules.types >= 2) {
       // __tzfile_default moves posixrules' transitions to the offsets
       // given; a fresh process has no daylight saving offset to take off.
       file = c.posixrules;
@@ -807,9 +806,9 @@ struct Loaded {
     auto& files = static_cast<Loaded*>(context)->files;
     files.emplace_back(std::istreambuf_iterator<char>(in),
                        std::istreambuf_iterator<char>());
-    *file = zone::File{
-        reinterpret_cast<const unsigned char*>(files.back().data()),
-        files.back().size(), true};
+    *file =
+        zone::File{reinterpret_cast<const unsigned char*>(files.back().data()),
+                   files.back().size(), true};
     return true;
   }
 };
@@ -893,8 +892,8 @@ std::time_t year_start(long long year) {
   const long long y = year - 1;  // counted from March, as 1 March year - 1
   const long long era = (y >= 0 ? y : y - 399) / 400;
   const long long of_era = y - era * 400;
-  const long long days = era * 146097 + of_era * 365 + of_era / 4 -
-                         of_era / 100 + 306 - 719468;
+  const long long days =
+      era * 146097 + of_era * 365 + of_era / 4 - of_era / 100 + 306 - 719468;
   return static_cast<std::time_t>(days * 86400);
 }
 
@@ -906,8 +905,8 @@ std::string fresh_folder() {
     std::filesystem::create_directories(path);
     return path;
   }();
-  static unsigned long long count = 0;
-  const std::string folder = root + "/" + std::to_string(++count);
+  static unsigned long long cases = 0;
+  const std::string folder = root + "/" + std::to_string(++cases);
   std::filesystem::create_directories(folder);
   return folder;
 }
@@ -920,6 +919,35 @@ void write_file(const std::string& path, const std::string& bytes) {
     std::abort();
   }
 }
+
+// What a run did, printed as it ends: cases, instants compared, and
+// instants left out, by reason.
+struct Tally {
+  unsigned long long cases = 0;
+  unsigned long long reader_only = 0;
+  unsigned long long compared = 0;
+  std::vector<std::pair<const char*, unsigned long long>> left_out;
+  void leave_out(const char* reason) {
+    for (auto& [name, count] : left_out) {
+      if (name == reason) {
+        ++count;
+        return;
+      }
+    }
+    left_out.emplace_back(reason, 1);
+  }
+  ~Tally() {
+    std::string text = "zone fuzz: " + std::to_string(cases) + " cases (" +
+                       std::to_string(reader_only) + " by the reader alone), " +
+                       std::to_string(compared) + " instants compared";
+    for (const auto& [name, count] : left_out) {
+      text += "; " + std::to_string(count) + " left out: " + name;
+    }
+    static_cast<void>(std::fprintf(stderr, "%s\n", text.c_str()));
+  }
+};
+
+Tally tally;
 
 }  // namespace
 
@@ -943,7 +971,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (tz_kind == 0) {
     setting.tz = c.text(300);
   } else if (tz_kind <= 3) {
-    setting.tz = rule_text(c);
+    setting.tz = (c.one_in(8) ? ":" : "") + rule_text(c);
   } else if (tz_kind == 4) {
     setting.tz = c.one_in(4) ? std::optional<std::string>{}
                              : std::optional<std::string>{""};
@@ -952,8 +980,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     const char* const form = one_of(c, forms);
     setting.tz = form + (c.one_in(2) ? zone_path : std::string("zone"));
   }
-  // TZDIR: the case's folder, with or without posixrules, or unset.
-  if (!c.one_in(8)) {
+  // TZDIR: the case's folder, with or without posixrules, or unset, or
+  // empty (the system's folder).
+  if (c.one_in(16)) {
+    setting.tzdir = "";
+  } else if (!c.one_in(8)) {
     setting.tzdir = setting.folder;
     switch (c.pick(6)) {
       case 0:
@@ -997,7 +1028,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const auto unsafe = [](const GlibcFile& file) {
     return file.huge || (file.taken && file.names_run_on);
   };
+  ++tally.cases;
   if (unsafe(setting.named) || unsafe(setting.posixrules)) {
+    ++tally.reader_only;
     for (const std::int64_t t : zone_file_made.times) {
       static_cast<void>(zone::local_time(zone, t));
     }
@@ -1014,7 +1047,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     return ahead(reader_time(zone, t), t);
   };
   static const long long years[] = {
-      -2147481748, -1000000, -1, 0,    1,    1582, 1900, 1969, 1970,
+      -2147481748, -1000000, -1,   0,    1,    1582, 1900, 1969, 1970,
       1971,        2000,     2023, 2024, 2037, 2038, 2100, 9999, 4999999};
   const unsigned year_count = 1 + c.pick(3);
   for (unsigned k = 0; k < year_count; ++k) {
@@ -1039,13 +1072,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   // Each with glibc afresh, as a new process (date) has it.
   for (const std::time_t t : instants) {
-    if (glibc_undefined(setting, t) != nullptr) {
+    if (const char* const reason = glibc_undefined(setting, t)) {
+      tally.leave_out(reason);
       continue;
     }
     glibc_select(ZoneCase{setting.tz, setting.tzdir});
     const std::string expected = glibc_time(t);
     const std::string shown = reader_time(zone, t);
-    if (expected != "(no time)" && shown != expected) {
+    if (expected == "(no time)") {
+      tally.leave_out("no time");
+      continue;
+    }
+    ++tally.compared;
+    if (shown != expected) {
       report(setting, t, shown, expected);
     }
   }
