@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "", -62150000000, "2:06:40"},
         FoundCase{"UnreadRuleInTheYearOne", "@",
                   zone_file(one_type(-62200000000, -18000, "\nEST5EDT,x\n")),
-                  "", -62150000000 + 366 * 86400, "3:06:40"},
+                  "", -62150000000 + std::time_t{366} * 86400, "3:06:40"},
         FoundCase{"FooterWithoutDatesInTheYearZero", "@",
                   zone_file(one_type(-62200000000, -10800, "\nAAA3BBB\n")),
                   file_bytes(zoneinfo / "America/New_York"), -62150000000,

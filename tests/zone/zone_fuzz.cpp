@@ -571,7 +571,9 @@ bool parse_offset(const char*& tz, bool standard, std::int64_t& offset) {
     return false;
   }
   const std::int64_t sign = *tz == '-' ? 1 : -1;
-  tz += *tz == '+' || *tz == '-';
+  if (*tz == '+' || *tz == '-') {
+    ++tz;
+  }
   unsigned short hh = 0;
   unsigned short mm = 0;
   unsigned short ss = 0;
@@ -620,7 +622,9 @@ Names parse_names(const char*& tz, Offsets* offsets = nullptr) {
 // month outside 1 to 12 behind, which compute_change would read its
 // tables at.
 bool parse_rule(const char*& tz, bool& bad_month) {
-  tz += *tz == ',';
+  if (*tz == ',') {
+    ++tz;
+  }
   if (*tz == 'J' || (*tz >= '0' && *tz <= '9')) {
     const bool julian = *tz == 'J';
     if (julian && (*++tz < '0' || *tz > '9')) {
@@ -654,7 +658,9 @@ bool parse_rule(const char*& tz, bool& bad_month) {
     if (*++tz == '\0') {
       return false;
     }
-    tz += *tz == '-';
+    if (*tz == '-') {
+      ++tz;
+    }
     unsigned short hh = 0;
     unsigned short mm = 0;
     unsigned short ss = 0;
@@ -899,14 +905,14 @@ std::time_t year_start(long long year) {
 
 std::string fresh_folder() {
   static const std::string root = [] {
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("clock12-zone-fuzz-" + std::to_string(getpid())))
-                                 .string();
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("clock12-zone-fuzz-" + std::to_string(getpid())))
+                           .string();
     std::filesystem::create_directories(path);
     return path;
   }();
   static unsigned long long cases = 0;
-  const std::string folder = root + "/" + std::to_string(++cases);
+  std::string folder = root + "/" + std::to_string(++cases);
   std::filesystem::create_directories(folder);
   return folder;
 }
@@ -954,6 +960,7 @@ Tally tally;
 // glibc's own malloc, which AddressSanitizer stands in for, may be asked
 // for more than it can give by a zone file's counts; glibc then refuses
 // the file, as it does outside this process.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" const char* __asan_default_options() {
   return "allocator_may_return_null=1";
 }
