@@ -222,8 +222,9 @@ bool parse_rule(Text& text, Rules& rules, int which) {
   if (next != '\0' && next != '/' && next != ',') {
     return false;
   }
-  rule.seconds = 2 * 3600;
   if (next == '/') {
+    // A '/' that ends the value leaves the time as it was: zero, where
+    // glibc cleared the rules, and not the 2:00 of a rule with no time.
     ++text.at;
     if (text.done()) {
       return false;
@@ -236,7 +237,10 @@ bool parse_rule(Text& text, Rules& rules, int which) {
     static_cast<void>(scan_clock(text, field));
     rule.seconds =
         (negative ? -1 : 1) * (field[0] * 3600 + field[1] * 60 + field[2]);
+  } else {
+    rule.seconds = 2 * 3600;
   }
+  rule.parsed = true;
   return true;
 }
 
@@ -604,14 +608,32 @@ long long last_standard_offset(const ZoneFile& zone) {
   return 0;
 }
 
+bool open_zone_file(const Reader& reader, const char* name, File* file) {
+  char path[path_room];
+  return zone_path(*reader.setting, name, path) &&
+         reader.load_file(reader.context, path, file);
+}
+
+// Whether glibc read a header of a file before it refused it: it then
+// counts leap seconds by that header, or by the second one where it read
+// that too.
+bool header_read(const File& file) {
+  return file.length >= 44 && file.bytes[0] == 'T' && file.bytes[1] == 'Z' &&
+         file.bytes[2] == 'i' && file.bytes[3] == 'f';
+}
+
+bool take_zone_file(const Reader& reader, const File& file, ZoneFile* zone,
+                    ZoneFile* posixrules_room);
+
 bool read_zone_file(const Reader& reader, const char* name, ZoneFile* zone,
                     ZoneFile* posixrules_room) {
-  char path[path_room];
   File file{};
-  if (!zone_path(*reader.setting, name, path) ||
-      !reader.load_file(reader.context, path, &file)) {
-    return false;
-  }
+  return open_zone_file(reader, name, &file) &&
+         take_zone_file(reader, file, zone, posixrules_room);
+}
+
+bool take_zone_file(const Reader& reader, const File& file, ZoneFile* zone,
+                    ZoneFile* posixrules_room) {
   *zone = ZoneFile{};
   zone->bytes = file.bytes;
   Text footer{};
@@ -625,12 +647,17 @@ bool read_zone_file(const Reader& reader, const char* name, ZoneFile* zone,
   }
   const Stage stage = parse_names(footer, &zone->footer);
   if (stage == no_dates) {
-    // glibc frees this file's tables when posixrules cannot be read, and
-    // reads its leap seconds from the freed memory: they are taken as they
-    // were.
+    // glibc frees this file's tables before it reads posixrules, and if it
+    // refuses that file, the count of leap seconds it is left with is the
+    // count in posixrules' header. Zero: none. More, or no header read at
+    // all, and it reads them from freed memory; then the reader keeps none
+    // from a header it read, and the zone file's own where it read none.
+    File rules_file{};
+    const bool opened = open_zone_file(reader, default_rules, &rules_file);
     const bool loaded =
-        read_zone_file(reader, default_rules, posixrules_room, nullptr);
+        opened && take_zone_file(reader, rules_file, posixrules_room, nullptr);
     zone->footer_leaps_from_posixrules = loaded;
+    zone->footer_without_leaps = opened && !loaded && header_read(rules_file);
     if (loaded && posixrules_room->types >= 2) {
       return true;
     }
@@ -755,19 +782,27 @@ bool month_out_of_range(const Rule& rule) {
 // The offset that POSIX rules give at an instant. glibc decides daylight
 // saving time by the changes of the instant's year in UTC.
 long long rules_offset(const Rules& rules, Seconds instant) {
-  // glibc reads its month tables at the month given, 1 to 12 or not; an
-  // unknown month has no changes, and standard time holds.
-  if (month_out_of_range(rules.rule[0]) || month_out_of_range(rules.rule[1])) {
-    return rules.rule[0].offset;
-  }
-  // Past any year that glibc can show; standard time too.
+  // Past the year 5,000,000 glibc's year arithmetic overflows an int, so
+  // its answer means nothing there; standard time. Before the epoch it
+  // reckons every year an int holds, and so does this.
   const Seconds far = 1'000'000'000'000'000LL;
-  if (instant > far || instant < -far) {
+  if (instant > far) {
     return rules.rule[0].offset;
   }
   const long long year = utc_year(instant);
-  const long long into = change_in(rules.rule[0], year);
-  const long long out = change_in(rules.rule[1], year);
+  // A rule glibc could not read keeps the change it cleared to, time 0,
+  // as computed for the year 0: there it reckons nothing, month or not.
+  const bool reckoned[2] = {rules.rule[0].parsed || year != 0,
+                            rules.rule[1].parsed || year != 0};
+  // Otherwise glibc reads its month tables at the month given, 1 to 12 or
+  // not; an unknown month has no changes, and standard time holds.
+  for (int k = 0; k < 2; ++k) {
+    if (reckoned[k] && month_out_of_range(rules.rule[k])) {
+      return rules.rule[0].offset;
+    }
+  }
+  const long long into = reckoned[0] ? change_in(rules.rule[0], year) : 0;
+  const long long out = reckoned[1] ? change_in(rules.rule[1], year) : 0;
   const bool dst = into > out ? (instant < out || instant >= into)
                               : (instant >= into && instant < out);
   return rules.rule[dst ? 1 : 0].offset;
@@ -775,7 +810,7 @@ long long rules_offset(const Rules& rules, Seconds instant) {
 
 struct Reckoning {
   long long offset;
-  const ZoneFile* leaps;
+  const ZoneFile* leaps;  // whose leap seconds apply; nullptr: none
 };
 
 // glibc's search for the transition in force: a guess from the time left
@@ -840,9 +875,13 @@ Reckoning file_offset(const Zone& zone, Seconds instant) {
         Text dates{file.footer_dates, file.footer_end};
         parse_dates(dates, &footer);
       }
-      return Reckoning{
-          rules_offset(footer, instant),
-          file.footer_leaps_from_posixrules ? &zone.posixrules : &file};
+      const ZoneFile* leaps = &file;
+      if (file.footer_leaps_from_posixrules) {
+        leaps = &zone.posixrules;
+      } else if (file.footer_without_leaps) {
+        leaps = nullptr;
+      }
+      return Reckoning{rules_offset(footer, instant), leaps};
     }
     return Reckoning{offset_of(file, index_of(file, count - 1)), &file};
   }
@@ -928,7 +967,9 @@ LocalTime local_time(const Zone& zone, Seconds instant) {
   if (zone.from_file) {
     const Reckoning reckoning = file_offset(zone, instant);
     offset = reckoning.offset;
-    correction = leap_correction(*reckoning.leaps, instant);
+    if (reckoning.leaps != nullptr) {
+      correction = leap_correction(*reckoning.leaps, instant);
+    }
   } else {
     offset = rules_offset(zone.rules, instant);
   }

@@ -41,6 +41,9 @@ struct Rule {
   unsigned short day;
   int seconds;  // time of day of the change, local to the rule before it
   long long offset;
+  // Whether the rule was read to its end. glibc counts a rule it could not
+  // read as reckoned already for the year 0, with its change at time 0.
+  bool parsed;
 };
 
 struct Rules {
@@ -72,8 +75,10 @@ struct ZoneFile {
   const char* footer_end;
   // A footer that names daylight saving time without dates makes glibc
   // load posixrules in the middle of its reckoning, and take that file's
-  // leap seconds from then on.
+  // leap seconds from then on; a posixrules whose header it read but whose
+  // tables it refused can leave it with none.
   bool footer_leaps_from_posixrules;
+  bool footer_without_leaps;
   // posixrules taken for a TZ that names daylight saving time without
   // dates: its changes moved to the offsets that TZ gives.
   bool adapted;

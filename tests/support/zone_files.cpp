@@ -41,12 +41,83 @@ std::string version_1_zone(unsigned char type_index, unsigned char abbreviation,
   return file;
 }
 
+namespace {
+
+std::string be64(std::int64_t value) {
+  const auto bits = static_cast<std::uint64_t>(value);
+  return be32(static_cast<std::uint32_t>(bits >> 32U)) +
+         be32(static_cast<std::uint32_t>(bits & 0xffffffffU));
+}
+
+std::string zone_data(const ZoneParts& parts, bool wide) {
+  std::string data = "TZif";
+  data += parts.version;
+  data += std::string(15, '\0');
+  for (std::size_t count :
+       {parts.universal_flags.size(), parts.standard_flags.size(),
+        parts.leaps.size(), parts.transitions.size(), parts.types.size(),
+        parts.names.size()}) {
+    data += be32(static_cast<std::uint32_t>(count));
+  }
+  const auto time = [wide](std::int64_t t) {
+    return wide ? be64(t) : be32(static_cast<std::uint32_t>(t));
+  };
+  for (const auto& transition : parts.transitions) {
+    data += time(transition.first);
+  }
+  for (const auto& transition : parts.transitions) {
+    data += static_cast<char>(transition.second);
+  }
+  for (const ZoneType& type : parts.types) {
+    data += be32(static_cast<std::uint32_t>(type.offset));
+    data += static_cast<char>(type.dst ? 1 : 0);
+    data += static_cast<char>(type.abbreviation);
+  }
+  data += parts.names;
+  for (const auto& leap : parts.leaps) {
+    data += time(leap.first) + be32(static_cast<std::uint32_t>(leap.second));
+  }
+  return data + parts.standard_flags + parts.universal_flags;
+}
+
+}  // namespace
+
+std::string zone_file(const ZoneParts& parts) {
+  if (parts.version == '\0') {
+    return zone_data(parts, false);
+  }
+  ZoneParts empty;
+  empty.version = parts.version;
+  return zone_data(empty, false) + zone_data(parts, true) + parts.footer;
+}
+
 std::string tokyo_with_footer(const std::string& footer) {
   const std::string tokyo = file_bytes(zoneinfo / "Asia/Tokyo");
   std::string file = tokyo.substr(0, tokyo.rfind('\n', tokyo.size() - 2));
   file.append("\n").append(footer).append("\n");
   return file;
 }
+
+namespace {
+
+std::string fuzzer_finding() {
+  const char* const hex =
+      "545a696600000000000000000000000000000000000000000000000000000000"
+      "3200000000000000000000000000000000000000000000000000000000000003"
+      "000000040000000c800000009bd64b709ef93b00010201ffff92c40000ffff9d"
+      "900004ffff8f800008ffff9d9000044c4d54004d53540050535400545a696632"
+      "0000000000000000000000000000000000000000000000000000000000000300"
+      "0000040000000cffffffff5e3d70bc040000009cd64b70ffffffff9ef93b0001"
+      "0201ffff92c40000ffff9d900004ffff8f800008ffff9d9000044c4d54004d53"
+      "5400505354000a4d5354370a";
+  std::string bytes;
+  for (const char* at = hex; at[0] != '\0' && at[1] != '\0'; at += 2) {
+    bytes += static_cast<char>(std::stoi(std::string(at, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+}  // namespace
 
 std::vector<std::pair<std::string, std::string>> crafted_zone_files() {
   const std::string tokyo = file_bytes(zoneinfo / "Asia/Tokyo");
@@ -87,5 +158,9 @@ std::vector<std::pair<std::string, std::string>> crafted_zone_files() {
       {"footer_empty", tokyo_with_footer("")},
       {"footer_month_99", tokyo_with_footer("<garbage>+99:99,M99")},
       {"text", "Asia/Tokyo\n"},
+      // A fuzzer's finding, kept as it was found: a version 1 header that
+      // counts 838,860,800 transitions and no types, ahead of the rest of
+      // a version 2 file. The file is refused, without reading past it.
+      {"transitions_past_the_end_no_types", fuzzer_finding()},
   };
 }

@@ -23,6 +23,27 @@ std::string version_1_zone(unsigned char type_index, unsigned char abbreviation,
                            std::uint32_t types = 1,
                            std::uint32_t transitions = 1);
 
+// A zone file from its parts, as zic lays one out. Version '\0' gives the
+// 32-bit data alone; any other, an empty 32-bit part, then the 64-bit data
+// and the footer, each as given: a footer without its final newline, or
+// flag counts that do not match the types, make a broken file on purpose.
+struct ZoneType {
+  std::int32_t offset;
+  bool dst;
+  unsigned char abbreviation;  // index into the names
+};
+struct ZoneParts {
+  char version = '2';
+  std::vector<std::pair<std::int64_t, unsigned char>> transitions;
+  std::vector<ZoneType> types;
+  std::string names;  // abbreviations, each ended by a zero byte
+  std::vector<std::pair<std::int64_t, std::int32_t>> leaps;
+  std::string standard_flags;   // one byte a type
+  std::string universal_flags;  // one byte a type
+  std::string footer;           // what follows the 64-bit data, whole
+};
+std::string zone_file(const ZoneParts& parts);
+
 // Asia/Tokyo with its footer rule replaced by `footer`.
 std::string tokyo_with_footer(const std::string& footer);
 

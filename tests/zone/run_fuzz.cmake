@@ -1,11 +1,17 @@
 # Runs the zone reader's fuzz target for SECONDS from a seed corpus that
-# SEEDS writes afresh into CORPUS.
-#   cmake -DFUZZER= -DSEEDS= -DCORPUS= -DSECONDS= -P run_fuzz.cmake
+# SEEDS writes afresh into CORPUS. Its findings go into ARTIFACTS, in the
+# build tree, never into the source tree it may be run from. No leak
+# checks: glibc keeps every abbreviation it has seen, for good.
+#   cmake -DFUZZER= -DSEEDS= -DCORPUS= -DARTIFACTS= -DSECONDS= -P run_fuzz.cmake
 file(REMOVE_RECURSE "${CORPUS}")
+file(MAKE_DIRECTORY "${ARTIFACTS}")
 execute_process(COMMAND "${SEEDS}" "${CORPUS}" COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${FUZZER}" -max_total_time=${SECONDS} -timeout=10
-    -rss_limit_mb=2048 -print_final_stats=1 "${CORPUS}"
+    -detect_leaks=0
+    -rss_limit_mb=2048 -print_final_stats=1 "-artifact_prefix=${ARTIFACTS}/"
+    "${CORPUS}"
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "the fuzz target failed (${result})")
+  message(FATAL_ERROR "the fuzz target failed (${result}); "
+    "its input is in ${ARTIFACTS}")
 endif()

@@ -40,9 +40,9 @@ class ZoneCrafted : public testing::Test {
 
 // Instants before, among and after Tokyo's transitions and New York's, in
 // both halves of a year.
-const std::time_t instants[] = {-2524521600, -1000000000, 0,
-                                1000000000,  1700000000,  2145916800,
-                                2500000000,  2600000000,  4102444800};
+const std::time_t instants[] = {
+    -2524521600, -1000000000, 0,          1000000000, 1700000000,
+    2145916800,  2500000000,  2600000000, 3000000000, 4102444800};
 
 // Compared afresh at each instant: a footer without dates makes glibc load
 // posixrules while it reckons, which changes what it does next.
@@ -145,6 +145,108 @@ TEST_F(ZoneCrafted, LeapSecondsShowAsGlibcShowsThem) {
   EXPECT_EQ(found, "");
   EXPECT_GT(sixties, 20) << "no inserted second shown as 60";
 }
+
+// Differences a differential fuzzer found between the reader and glibc,
+// each at the instant that showed it, with the time date showed there.
+struct FoundCase {
+  const char* name;
+  std::string tz;          // the zone file's path stands for "@"
+  std::string file;        // written and named by "@", when not empty
+  std::string posixrules;  // written into a TZDIR of its own, when not empty
+  std::time_t instant;
+  const char* shown;  // by date, as H:MM:SS
+};
+
+void PrintTo(const FoundCase& c, std::ostream* out) { *out << c.name; }
+
+class ZoneFound : public ZoneCrafted,
+                  public testing::WithParamInterface<FoundCase> {};
+
+TEST_P(ZoneFound, GivesWhatGlibcGives) {
+  const FoundCase& c = GetParam();
+  ZoneCase setting{c.tz, std::nullopt};
+  if (!c.file.empty()) {
+    setting.tz = write(std::string(c.name) + ".zone", c.file);
+  }
+  if (!c.posixrules.empty()) {
+    write(std::string(c.name) + "/posixrules", c.posixrules);
+    setting.tzdir = (folder_ / c.name).string();
+  }
+  glibc_select(setting);
+  EXPECT_EQ(glibc_time(c.instant), c.shown) << "glibc has changed";
+  EXPECT_EQ(reader_time(reader_zone(setting, files_), c.instant), c.shown);
+}
+
+ZoneParts one_type(std::int64_t transition, std::int32_t offset,
+                   const std::string& footer) {
+  ZoneParts parts;
+  parts.transitions = {{transition, 0}};
+  parts.types = {{offset, false, 0}};
+  parts.names = std::string("AAA\0", 4);
+  parts.footer = footer;
+  return parts;
+}
+
+ZoneParts with_leap_second(ZoneParts parts) {
+  parts.leaps = {{500000, 1}};
+  return parts;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ZoneFound,
+    testing::Values(
+        // A '/' that ends a rule: its time stays the zero glibc cleared it
+        // to, not the default 2:00.
+        FoundCase{"SlashEndsTheValue", "EST5EDT,M3.2.0,M11.1.0/", "", "",
+                  1699160400, "0:00:00"},
+        // A footer with no final newline loses its last byte, here the 3 of
+        // "/3", and ends in a '/'.
+        FoundCase{"FooterLosesItsLastByte", "@",
+                  zone_file(one_type(0, -18000, "\nEST5EDT,M3.2.0,M11.1.0/3")),
+                  "", 1699160400, "0:00:00"},
+        FoundCase{
+            "FooterWithItsNewline", "@",
+            zone_file(one_type(0, -18000, "\nEST5EDT,M3.2.0,M11.1.0/3\n")), "",
+            1699160400, "1:00:00"},
+        // posixrules with a header but no tables: glibc is left with its
+        // header's count of leap seconds, none, for the footer's instants.
+        FoundCase{"PosixrulesHeaderOnlyDropsLeapSeconds", "@",
+                  zone_file(with_leap_second(one_type(0, 0, "\nAAA0BBB\n"))),
+                  version_1_zone(0, 0, 1, 0).substr(0, 44), 1000001,
+                  "13:46:41"},
+        // With a whole posixrules, its leap seconds (none) too, and the
+        // footer's unread rules, both at the start of 1970, give daylight
+        // saving time; without a footer, the file's own leap seconds.
+        FoundCase{"PosixrulesWholeGivesItsLeapSeconds", "@",
+                  zone_file(with_leap_second(one_type(0, 0, "\nAAA0BBB\n"))),
+                  file_bytes(zoneinfo / "America/New_York"), 1000001,
+                  "14:46:41"},
+        FoundCase{"NoFooterKeepsTheFilesLeapSeconds", "@",
+                  zone_file(with_leap_second(one_type(0, 0, "\n\n"))), "",
+                  1000001, "13:46:40"},
+        // A rule glibc could not read counts as reckoned for the year 0,
+        // with its changes at time 0: standard time all that year.
+        FoundCase{"UnreadRuleInTheYearZero", "@",
+                  zone_file(one_type(-62200000000, -18000, "\nEST5EDT,x\n")),
+                  "", -62150000000, "2:06:40"},
+        FoundCase{"UnreadRuleInTheYearOne", "@",
+                  zone_file(one_type(-62200000000, -18000, "\nEST5EDT,x\n")),
+                  "", -62150000000 + std::time_t{366} * 86400, "3:06:40"},
+        FoundCase{"FooterWithoutDatesInTheYearZero", "@",
+                  zone_file(one_type(-62200000000, -10800, "\nAAA3BBB\n")),
+                  file_bytes(zoneinfo / "America/New_York"), -62150000000,
+                  "4:06:40"},
+        FoundCase{"SecondRuleUnreadInTheYearZero", "AAA3BBB,M3.2.0,M11.1.9", "",
+                  "", -62150000000, "5:06:40"},
+        // Before any clock: glibc reckons the rule for every year an int
+        // holds, and gives no time past that.
+        FoundCase{"FarBeforeAnyClock", "AEST-10AEDT,M10.1.0,M4.1.0/3", "", "",
+                  -1000000000000001, "9:13:19"},
+        FoundCase{"NearTheFirstYearGlibcHolds", "AEST-10AEDT,M10.1.0,M4.1.0/3",
+                  "", "", -60000000000000000, "0:20:00"}),
+    [](const testing::TestParamInfo<FoundCase>& param_info) {
+      return std::string(param_info.param.name);
+    });
 
 // Where glibc reads outside its own tables, the reader's answer instead.
 struct SoundCase {

@@ -1,29 +1,14 @@
-// Writes the fuzz target's seed corpus into the folder it is given: a
-// sample of the system's zone files, each as the file that TZ names, and
-// each rule of the test table with no file behind it.
+// Writes the fuzz target's seed corpus into the folder it is given: each
+// rule of the test table given whole as TZ, then inputs of pseudo-random
+// choices, the same each run, that the target makes into zone files,
+// posixrules files and values from its grammar.
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/zone/zone_rules.h"
-
-namespace {
-
-// Flags: seekable; then an instant in 2066, past every file's transitions.
-std::string header() {
-  std::string bytes(1, '\x01');
-  const std::int64_t instant = 3'000'000'000;
-  char raw[sizeof instant];
-  std::memcpy(raw, &instant, sizeof instant);
-  bytes.append(raw, sizeof raw);
-  return bytes;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -33,22 +18,36 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder = argv[1];
   std::filesystem::create_directories(folder);
   int count = 0;
+  bool written = true;
   const auto seed = [&](const std::string& bytes) {
-    std::ofstream(folder / ("seed-" + std::to_string(++count)),
-                  std::ios::binary)
-        << bytes;
+    std::ofstream out(folder / ("seed-" + std::to_string(++count)),
+                      std::ios::binary);
+    out << bytes;
+    written = written && out.flush();
   };
-  int k = 0;
-  for (const auto& entry :
-       std::filesystem::recursive_directory_iterator("/usr/share/zoneinfo")) {
-    if (entry.is_regular_file() && k++ % 25 == 0) {
-      std::ifstream in(entry.path(), std::ios::binary);
-      seed(header() + "Zone" + '\0' + '\0' +
-           std::string(std::istreambuf_iterator<char>(in), {}));
+  std::uint64_t state = 0x2545f4914f6cdd1dULL;
+  const auto random_bytes = [&](std::size_t length) {
+    std::string bytes;
+    for (std::size_t k = 0; k < length; ++k) {
+      state ^= state << 13U;
+      state ^= state >> 7U;
+      state ^= state << 17U;
+      bytes += static_cast<char>(state & 0xffU);
     }
-  }
+    return bytes;
+  };
+  // A first choice of zero takes TZ whole, up to a zero byte.
   for (const std::string& rule : zone_rules()) {
-    seed(header() + rule + '\0' + '\0');
+    std::string bytes(1, '\0');
+    bytes.append(rule, 0, 300).append(1, '\0').append(random_bytes(48));
+    seed(bytes);
+  }
+  for (int k = 0; k < 400; ++k) {
+    seed(random_bytes(16 + static_cast<std::size_t>(k % 20) * 16));
+  }
+  if (!written) {
+    static_cast<void>(std::fprintf(stderr, "cannot write the seeds\n"));
+    return 1;
   }
   std::printf("%d seeds in %s\n", count, folder.c_str());
   return 0;
