@@ -71,6 +71,9 @@ class Clock12MovedClock : public Clock12,
 
 TEST_P(Clock12MovedClock, ShowsWhatDateShowsThen) {
   const MovedCase& c = GetParam();
+  if (CLOCK12_ZONES_AGREED && std::string(c.zone).starts_with("right/")) {
+    GTEST_SKIP() << "musl reads a right/ zone as UTC, without its leap seconds";
+  }
   if (shift_clock().empty()) {
     GTEST_FAIL() << "CLOCK12_SHIFT_CLOCK is not set";
   }
@@ -111,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
-#if CLOCK12_BINARY_MACHINE == EM_386
+#if CLOCK12_BINARY_MACHINE == EM_386 || \
+    (CLOCK12_BINARY_NATIVE && defined(__i386__))
 // A kernel before 5.1 has no clock_gettime64 (403 on i386). The program
 // then reads the clock with the 32-bit call: right until 2038, and after
 // that it says it cannot, rather than show a wrong time.
