@@ -119,8 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
-#if CLOCK12_BINARY_MACHINE == EM_386 || \
-    (CLOCK12_BINARY_NATIVE && defined(__i386__))
+#if CLOCK12_BINARY_MACHINE == EM_386
 // A kernel before 5.1 has no clock_gettime64 (403 on i386). The program
 // then reads the clock with the 32-bit call: right until 2038, and after
 // that it says it cannot, rather than show a wrong time.
