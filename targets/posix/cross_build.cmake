@@ -11,7 +11,8 @@
 #   _MACHINE, _CLASS and _ORDER (its ELF header; "native" for the host's,
 #   whose header is the test's own), _EMULATOR (qemu-user to run it,
 #   empty where this kernel runs it), _QEMU and _CPUS (qemu-user and its
-#   -cpu names for its oldest CPUs).
+#   -cpu names for its oldest CPUs), and for the others _TRIPLE (their
+#   compiler's prefix).
 file(STRINGS ${PROJECT_SOURCE_DIR}/targets/posix/machines rows
   REGEX "^[^#]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -87,6 +88,7 @@ foreach(row IN LISTS rows)
     list(APPEND missing "${arch} (${triple}-g++)")
     continue()
   endif()
+  set(CLOCK12_LINUX_${arch}_TRIPLE ${triple})
   list(GET machine 2 debians)
   string(REPLACE "," ";" CLOCK12_LINUX_${arch}_DEBIANS "${debians}")
   list(GET machine 3 CLOCK12_LINUX_${arch}_TARBALL)
