@@ -4,13 +4,21 @@
 # machine's toolchain file, on every build of the host's. TESTING says
 # whether it builds its tests (the report's, for Windows, which the host
 # runs under wine); CMAKE_ARGS are more settings for its configure.
+#
+# The flags of the host's compiler in the environment (a distribution's
+# CFLAGS, CXXFLAGS, CPPFLAGS and LDFLAGS) are for the host's: another
+# machine's compiler and linker may not know them (-Wl,-z,relro is no
+# option for a PE linker), so each cross build starts from its own
+# toolchain file's flags alone.
 include(ExternalProject)
 function(clock12_cross_build name toolchain dir testing)
   cmake_parse_arguments(PARSE_ARGV 4 arg "" "" "CMAKE_ARGS;BYPRODUCTS")
   ExternalProject_Add(${name}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${dir}
-    CMAKE_ARGS
+    CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env --unset=CFLAGS --unset=CXXFLAGS
+      --unset=CPPFLAGS --unset=LDFLAGS
+      ${CMAKE_COMMAND} -G ${CMAKE_GENERATOR} -S <SOURCE_DIR> -B <BINARY_DIR>
       -DCMAKE_TOOLCHAIN_FILE=${toolchain}
       -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DBUILD_TESTING=${testing}

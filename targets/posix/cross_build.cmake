@@ -1,49 +1,95 @@
-# The Linux programs: the host's (x86-64) and, from the host build, one
-# cross build for each machine in targets/posix/machines, made with
-# Debian's cross compiler.
+# The Linux programs: the host's (built natively for whatever machine its
+# compiler targets) and, from the host build, one cross build for each
+# other machine in targets/posix/machines, made with Debian's cross
+# compiler.
 #
-# CLOCK12_LINUX_PROGRAMS lists them by arch; for each it sets what the
-# packages, the tests and the benchmark need to know of it:
+# CLOCK12_LINUX_PROGRAMS lists them by arch, the host's first; for each it
+# sets what the packages, the tests and the benchmark need to know of it:
 #   CLOCK12_LINUX_<arch>_BINARY, _TARGET (that builds it), _STRIP,
 #   _MAP (the linker's map of it, which names every file it took code from),
 #   _DEBIANS (the Debian architectures whose .deb carries it; none for
 #   "-" in the table), _TARBALL,
-#   _MACHINE, _CLASS and _ORDER (its ELF header), _EMULATOR (qemu-user to run it,
+#   _MACHINE, _CLASS and _ORDER (its ELF header; "native" for the host's,
+#   whose header is the test's own), _EMULATOR (qemu-user to run it,
 #   empty where this kernel runs it), _QEMU and _CPUS (qemu-user and its
-#   -cpu names for its oldest CPUs).
-set(CLOCK12_LINUX_PROGRAMS x86_64)
-set(CLOCK12_LINUX_x86_64_BINARY $<TARGET_FILE:clock12>)
-set(CLOCK12_LINUX_x86_64_TARGET clock12)
-set(CLOCK12_LINUX_x86_64_STRIP ${CMAKE_STRIP})
-set(CLOCK12_LINUX_x86_64_MAP ${CMAKE_BINARY_DIR}/clock12.map)
-set(CLOCK12_LINUX_x86_64_DEBIANS amd64)
-set(CLOCK12_LINUX_x86_64_TARBALL x86_64)
-set(CLOCK12_LINUX_x86_64_MACHINE EM_X86_64)
-set(CLOCK12_LINUX_x86_64_CLASS ELFCLASS64)
-set(CLOCK12_LINUX_x86_64_ORDER ELFDATA2LSB)
-set(CLOCK12_LINUX_x86_64_EMULATOR "")
-set(CLOCK12_LINUX_x86_64_QEMU qemu-x86_64-static)
-set(CLOCK12_LINUX_x86_64_CPUS qemu64)
-
-if(NOT CLOCK12_LINUX_CROSS)
-  return()
-endif()
+#   -cpu names for its oldest CPUs), and for the others _TRIPLE (their
+#   compiler's prefix).
 file(STRINGS ${PROJECT_SOURCE_DIR}/targets/posix/machines rows
   REGEX "^[^#]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/targets/posix/machines)
+
+# The host's machine by the build's name for it: x86-64, which has no row,
+# or the row whose arch the processor's name starts with (armv7l is arm,
+# i686 is i686).
+set(host ${CMAKE_SYSTEM_PROCESSOR})
+if(host MATCHES "^(x86_64|amd64|AMD64)$")
+  set(host x86_64)
+elseif(host MATCHES "^(arm64|ARM64)$")
+  set(host aarch64)
+elseif(host MATCHES "^i[3-6]86$")
+  set(host i686)
+endif()
+set(host_row "")
+foreach(row IN LISTS rows)
+  string(REGEX REPLACE "[ \t]+" ";" machine "${row}")
+  list(GET machine 0 arch)
+  if(host STREQUAL arch OR (host MATCHES "^arm" AND arch STREQUAL "arm"))
+    set(host ${arch})
+    set(host_row ${machine})
+  endif()
+endforeach()
+set(CLOCK12_LINUX_HOST ${host})
+set(CLOCK12_LINUX_PROGRAMS ${host})
+set(CLOCK12_LINUX_${host}_BINARY $<TARGET_FILE:clock12>)
+set(CLOCK12_LINUX_${host}_TARGET clock12)
+set(CLOCK12_LINUX_${host}_STRIP ${CMAKE_STRIP})
+set(CLOCK12_LINUX_${host}_MAP ${CMAKE_BINARY_DIR}/clock12.map)
+set(CLOCK12_LINUX_${host}_MACHINE native)
+set(CLOCK12_LINUX_${host}_CLASS native)
+set(CLOCK12_LINUX_${host}_ORDER native)
+set(CLOCK12_LINUX_${host}_EMULATOR "")
+if(host_row)
+  list(GET host_row 2 debians)
+  string(REPLACE "," ";" CLOCK12_LINUX_${host}_DEBIANS "${debians}")
+  list(GET host_row 3 CLOCK12_LINUX_${host}_TARBALL)
+  list(GET host_row 7 qemu)
+  string(REGEX REPLACE "^native:" "" CLOCK12_LINUX_${host}_QEMU "${qemu}")
+  list(GET host_row 8 cpus)
+  string(REPLACE "," ";" CLOCK12_LINUX_${host}_CPUS "${cpus}")
+elseif(host STREQUAL "x86_64")
+  set(CLOCK12_LINUX_x86_64_DEBIANS amd64)
+  set(CLOCK12_LINUX_x86_64_TARBALL x86_64)
+  set(CLOCK12_LINUX_x86_64_QEMU qemu-x86_64-static)
+  set(CLOCK12_LINUX_x86_64_CPUS qemu64)
+else()
+  # A machine that is built here natively but not shipped: its tests run,
+  # with no oldest CPU to try.
+  set(CLOCK12_LINUX_${host}_DEBIANS "")
+  set(CLOCK12_LINUX_${host}_TARBALL ${host})
+  set(CLOCK12_LINUX_${host}_QEMU "")
+  set(CLOCK12_LINUX_${host}_CPUS -)
+endif()
+
+if(NOT CLOCK12_LINUX_CROSS)
+  return()
+endif()
 set(missing "")
 add_custom_target(clock12_cross)
 foreach(row IN LISTS rows)
   string(REGEX REPLACE "[ \t]+" ";" machine "${row}")
   list(GET machine 0 arch)
   list(GET machine 1 triple)
+  if(arch STREQUAL host)
+    continue()
+  endif()
   find_program(CLOCK12_CXX_${arch} ${triple}-g++)
   find_program(CLOCK12_LINUX_${arch}_STRIP ${triple}-strip)
   if(NOT CLOCK12_CXX_${arch} OR NOT CLOCK12_LINUX_${arch}_STRIP)
     list(APPEND missing "${arch} (${triple}-g++)")
     continue()
   endif()
+  set(CLOCK12_LINUX_${arch}_TRIPLE ${triple})
   list(GET machine 2 debians)
   # "-": Debian has no port for it, so it ships as a tarball alone.
   if(debians STREQUAL "-")

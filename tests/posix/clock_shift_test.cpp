@@ -71,8 +71,16 @@ class Clock12MovedClock : public Clock12,
 
 TEST_P(Clock12MovedClock, ShowsWhatDateShowsThen) {
   const MovedCase& c = GetParam();
+  if (CLOCK12_ZONES_AGREED && std::string(c.zone).starts_with("right/")) {
+    GTEST_SKIP() << "musl reads a right/ zone as UTC, without its leap seconds";
+  }
   if (shift_clock().empty()) {
+#ifdef __x86_64__
     GTEST_FAIL() << "CLOCK12_SHIFT_CLOCK is not set";
+#else
+    GTEST_SKIP() << "the clock tracer (shift_clock) reads x86-64's registers "
+                    "only";
+#endif
   }
   const TimedRun run = run_at(c.zone, c.instant);
   ASSERT_FALSE(run.allowed.empty());

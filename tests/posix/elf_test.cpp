@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -31,11 +33,12 @@ Unsigned in_host_order(Unsigned value, bool big_endian) {
 // section, so one file runs on any Linux of that architecture, nothing is
 // looked up or bound at start-up, and no library can be preloaded into it.
 template <typename Header, typename Segment>
-void expect_static_executable(std::ifstream& in, bool big_endian) {
+void expect_static_executable(std::ifstream& in, bool big_endian,
+                              unsigned machine) {
   Header header{};
   in.seekg(0);
   ASSERT_TRUE(in.read(reinterpret_cast<char*>(&header), sizeof header));
-  EXPECT_EQ(in_host_order(header.e_machine, big_endian), CLOCK12_BINARY_MACHINE)
+  EXPECT_EQ(in_host_order(header.e_machine, big_endian), machine)
       << "built for another machine";
   ASSERT_EQ(in_host_order(header.e_type, big_endian), ET_EXEC)
       << "not a plain (non-PIE) executable";
@@ -50,20 +53,45 @@ void expect_static_executable(std::ifstream& in, bool big_endian) {
   }
 }
 
+// The machine, class and byte order that the program must have: those of
+// its row in targets/posix/machines, or, for the host's own program, those
+// of this test, which the same compiler built for the same machine.
+struct ElfKind {
+  unsigned machine;
+  unsigned char elf_class;
+  unsigned char order;
+};
+
+ElfKind expected_kind() {
+  if (CLOCK12_BINARY_NATIVE == 0) {
+    return {CLOCK12_BINARY_MACHINE, CLOCK12_BINARY_CLASS, CLOCK12_BINARY_ORDER};
+  }
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  std::array<unsigned char, EI_NIDENT + 4> start{};
+  self.read(reinterpret_cast<char*>(start.data()), start.size());
+  // e_machine follows e_type, in the file's own (here: this machine's)
+  // byte order.
+  std::uint16_t machine = 0;
+  std::memcpy(&machine, start.data() + EI_NIDENT + 2, sizeof machine);
+  return {machine, start[EI_CLASS], start[EI_DATA]};
+}
+
 TEST_F(Clock12, IsAStaticExecutableForItsMachine) {
+  const ElfKind kind = expected_kind();
   std::ifstream in(binary(), std::ios::binary);
   std::array<unsigned char, EI_NIDENT> ident{};
   ASSERT_TRUE(in.read(reinterpret_cast<char*>(ident.data()), EI_NIDENT));
   ASSERT_EQ(std::string(reinterpret_cast<const char*>(ident.data()), 4),
             ELFMAG);
-  ASSERT_EQ(ident[EI_CLASS], CLOCK12_BINARY_CLASS) << "not the expected width";
-  ASSERT_EQ(ident[EI_DATA], CLOCK12_BINARY_ORDER)
-      << "not the machine's byte order";
+  ASSERT_EQ(ident[EI_CLASS], kind.elf_class) << "not the expected width";
+  ASSERT_EQ(ident[EI_DATA], kind.order) << "not the machine's byte order";
   const bool big_endian = ident[EI_DATA] == ELFDATA2MSB;
   if (ident[EI_CLASS] == ELFCLASS64) {
-    expect_static_executable<Elf64_Ehdr, Elf64_Phdr>(in, big_endian);
+    expect_static_executable<Elf64_Ehdr, Elf64_Phdr>(in, big_endian,
+                                                     kind.machine);
   } else {
-    expect_static_executable<Elf32_Ehdr, Elf32_Phdr>(in, big_endian);
+    expect_static_executable<Elf32_Ehdr, Elf32_Phdr>(in, big_endian,
+                                                     kind.machine);
   }
 }
 #endif

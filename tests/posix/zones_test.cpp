@@ -135,7 +135,51 @@ std::string zone_folder_for_path_of(std::size_t length) {
   return folder;
 }
 
+// The settings in which musl and glibc give the same time, for the portable
+// program built with musl: real zones by name, and POSIX rules with their
+// dates, in the forms POSIX gives them. Elsewhere the two part on purpose:
+// musl ignores TZDIR, reads right/ zones as UTC, takes the US dates for a
+// rule without its own, reads a name as a rule before it looks for the
+// file (EST5EDT, GB-Eire), takes a rule after ':' for a file name, and
+// reads its own ways into odd names and files.
+const char* const agreed_rules[] = {
+    "UTC0",
+    "JST-9",
+    "<+0530>-5:30",
+    "XYZ-05:30:07",
+    "EST5EDT,M3.2.0,M11.1.0",
+    "NZST-12NZDT,M9.5.0,M4.1.0/3",
+    "AAA3BBB,J60/2,J300/2",
+    "AAA3BBB,59,299",
+    "<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45"};
+
+std::vector<ZoneSetting> agreed_zone_settings() {
+  std::vector<ZoneSetting> settings;
+  const std::regex rule_like("[A-Za-z]+[-+0-9].*");
+  for (const std::string& name : zone_names(zoneinfo)) {
+    if (std::regex_match(name, rule_like)) {
+      continue;
+    }
+    settings.push_back(zone_setting("zone files, TZ=name", name));
+    settings.push_back(zone_setting("zone files, TZ=:name", ":" + name));
+  }
+  for (const std::string& name : every(10, zone_names(zoneinfo / "posix"))) {
+    settings.push_back(zone_setting("posix/ sample", name));
+  }
+  for (const char* rule : agreed_rules) {
+    settings.push_back(zone_setting("rules", rule));
+  }
+  ZoneSetting unset = zone_setting("rules", "");
+  unset.label = "TZ unset";
+  unset.environment = {"TZ", "TZDIR"};
+  settings.push_back(unset);
+  return settings;
+}
+
 std::vector<ZoneSetting> zone_settings(const ScratchDirectory& scratch) {
+  if (CLOCK12_ZONES_AGREED) {
+    return agreed_zone_settings();
+  }
   std::vector<ZoneSetting> settings;
   for (const std::string& name : zone_names(zoneinfo)) {
     settings.push_back(zone_setting("zone files, TZ=name", name));
@@ -319,6 +363,9 @@ TEST_F(Clock12, ShowsWhatDateShowsInEveryZoneSetting) {
 // A zone that takes its time to load, here a FIFO that is fed only after a
 // wait: the text shows the time once the zone is there, not the time before.
 TEST_F(Clock12, ReadsTheClockAfterTheZoneHasLoaded) {
+  if (CLOCK12_ZONES_AGREED) {
+    GTEST_SKIP() << "musl maps zone files and does not wait for a FIFO";
+  }
   ScratchDirectory scratch;
   const std::string fifo = (scratch.path() / "zone").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
@@ -371,6 +418,9 @@ namespace {
 // and read no zone file that TZ names by a path of its own. Natively only:
 // qemu-user does not run a set-group-ID guest as one.
 TEST_F(Clock12, InASetGroupIdRunReadsOnlyTheSystemsZones) {
+  if (CLOCK12_ZONES_AGREED) {
+    GTEST_SKIP() << "musl's rules for set-group-ID programs are not glibc's";
+  }
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root, to give the program another group";
   }

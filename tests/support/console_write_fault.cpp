@@ -16,14 +16,38 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// The calls of the machine that the tests run on: a native program's own,
+// and those that qemu-user makes for an emulated one.
+#if defined(__x86_64__)
+constexpr unsigned host_audit_arch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned host_audit_arch = AUDIT_ARCH_AARCH64;
+#elif defined(__arm__)
+constexpr unsigned host_audit_arch = AUDIT_ARCH_ARM;
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr unsigned host_audit_arch = AUDIT_ARCH_PPC64LE;
+#elif defined(__s390x__)
+constexpr unsigned host_audit_arch = AUDIT_ARCH_S390X;
+#elif defined(__riscv) && __riscv_xlen == 64
+constexpr unsigned host_audit_arch = AUDIT_ARCH_RISCV64;
+#elif defined(__i386__)
+constexpr unsigned host_audit_arch = AUDIT_ARCH_I386;
+#else
+#error "no seccomp architecture known for this host"
+#endif
+
+}  // namespace
+
 int install_console_write_filter() {
   // write(fd > 2, ...) is handed to the listener; everything else runs. An
-  // i386 program makes its own calls on this kernel; a program under
-  // qemu-user has them made by the emulator as x86-64 ones.
+  // i386 program makes its own calls on an x86-64 kernel; a program under
+  // qemu-user has them made by the emulator as the host's own.
   constexpr unsigned i386_write = 4;
   sock_filter program[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 2),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, host_audit_arch, 0, 2),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 3, 6),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 0, 5),

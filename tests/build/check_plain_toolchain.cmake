@@ -1,0 +1,20 @@
+# A distribution's cross build: a toolchain file that names only the system,
+# the machine and the compiler, with nothing of clock12's own, builds the
+# program for that machine, and the program works there (under qemu-user),
+# with the machine's end-to-end suite run on it.
+#   -DARCH= -DTRIPLE= -DROOT= -DPOSIX_TESTS=
+include(${CMAKE_CURRENT_LIST_DIR}/../package/run.cmake)
+
+file(REMOVE_RECURSE "${ROOT}")
+file(MAKE_DIRECTORY "${ROOT}")
+file(WRITE "${ROOT}/toolchain.cmake" "set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR ${ARCH})
+set(CMAKE_CXX_COMPILER ${TRIPLE}-g++)
+")
+get_filename_component(source "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+unset(ENV{CI})
+run(${CMAKE_COMMAND} -S "${source}" -B "${ROOT}/build"
+  -DCMAKE_TOOLCHAIN_FILE=${ROOT}/toolchain.cmake -DCMAKE_BUILD_TYPE=Release
+  -DBUILD_TESTING=OFF)
+run(${CMAKE_COMMAND} --build "${ROOT}/build")
+run_suite("CLOCK12_BINARY=${ROOT}/build/clock12" ${POSIX_TESTS})
