@@ -55,6 +55,14 @@ long word(Pointer* pointer) {
   return reinterpret_cast<long>(pointer);
 }
 
+// The kernel takes the request as 32 bits, whatever its sign in a long:
+// on some machines (SH, MIPS, POWER, SPARC) the top bit of a request that
+// reads is set.
+long device_control(long file, unsigned long request, void* argument) {
+  return machine::call(__NR_ioctl, file, static_cast<long>(request),
+                       word(argument));
+}
+
 long read_bytes(long file, void* bytes, unsigned long length) {
   return machine::call(__NR_read, file, word(bytes), static_cast<long>(length));
 }
@@ -100,12 +108,12 @@ bool is_character_device(const char* path) {
 bool is_terminal(long file) {
   // The kernel's struct termios of this machine, which TCGETS fills.
   struct termios settings {};
-  return machine::call(__NR_ioctl, file, TCGETS, word(&settings)) == 0;
+  return device_control(file, TCGETS, &settings) == 0;
 }
 
 bool is_controlling_terminal(long file) {
   int session = 0;
-  return machine::call(__NR_ioctl, file, TIOCGSID, word(&session)) >= 0;
+  return device_control(file, TIOCGSID, &session) >= 0;
 }
 
 void ignore_signal(int number) {
