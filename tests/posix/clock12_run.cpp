@@ -2,6 +2,7 @@
 // clock reads a time of day of the test's choosing, and judge what it shows.
 #include "tests/posix/clock12_run.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,36 @@ std::string binary() { return test_setting("CLOCK12_BINARY", CLOCK12_BINARY); }
 
 std::string emulator() {
   return test_setting("CLOCK12_EMULATOR", CLOCK12_EMULATOR);
+}
+
+std::string shift_clock() {
+  return test_setting("CLOCK12_SHIFT_CLOCK", CLOCK12_SHIFT_CLOCK);
+}
+
+namespace {
+
+bool on_old_kernel() {
+  return test_setting("CLOCK12_OLD_KERNEL", "") == "true";
+}
+
+// The number of the first system call that Linux 2.6.33 added (recvmmsg)
+// in the program's own numbering; the kernel numbers its calls in the
+// order they came.
+#if CLOCK12_BINARY_MACHINE == EM_X86_64
+const char* const first_call_after_2_6_32 = "299";
+#elif CLOCK12_BINARY_MACHINE == EM_386
+const char* const first_call_after_2_6_32 = "337";
+#else
+const char* const first_call_after_2_6_32 = nullptr;
+#endif
+
+}  // namespace
+
+std::vector<std::string> old_kernel_options() {
+  if (!on_old_kernel()) {
+    return {};
+  }
+  return {"--refuse-from", first_call_after_2_6_32};
 }
 
 // clock_gettime rather than time(): glibc's time() reads the coarse clock,
@@ -60,6 +91,12 @@ ChildSpec clock12_through(const std::vector<std::string>& runner,
 ChildSpec clock12(const std::string& zone,
                   const std::vector<std::string>& args) {
   std::vector<std::string> runner;
+  if (on_old_kernel()) {
+    runner = {shift_clock()};
+    const std::vector<std::string> options = old_kernel_options();
+    runner.insert(runner.end(), options.begin(), options.end());
+    runner.emplace_back("0");  // the clock as it is
+  }
   if (!emulator().empty()) {
     runner.push_back(emulator());
   }
@@ -116,5 +153,12 @@ std::string console_failure(const std::string& reason) {
 void Clock12::SetUp() {
   if (binary().empty()) {
     GTEST_FAIL() << "CLOCK12_BINARY is not set";
+  }
+  // The tracer stops the calls of a program that this kernel runs itself;
+  // under qemu-user it would meet the emulator's calls instead.
+  if (on_old_kernel() && (first_call_after_2_6_32 == nullptr ||
+                          !emulator().empty() || shift_clock().empty())) {
+    GTEST_FAIL() << "an old kernel is played for the x86 programs alone, "
+                    "run natively under the clock tracer";
   }
 }

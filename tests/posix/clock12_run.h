@@ -24,6 +24,15 @@
 std::string binary();
 std::string emulator();
 
+// The clock tracer, tests/support/shift_clock.
+std::string shift_clock();
+
+// With CLOCK12_OLD_KERNEL=true every run is as on Linux 2.6.32, the oldest
+// kernel that the x86 programs serve: the tracer refuses each system call
+// that came after it, as that kernel would, with ENOSYS. These are the
+// tracer's options that do so; none in an ordinary run.
+std::vector<std::string> old_kernel_options();
+
 // clock_gettime rather than time(): glibc's time() reads the coarse clock,
 // which can trail the one that clock12 reads, and a run would then seem to
 // have read a second that had not yet begun.
@@ -44,7 +53,8 @@ ChildSpec clock12_through(const std::vector<std::string>& runner,
                           const std::string& zone,
                           const std::vector<std::string>& args = {});
 
-// clock12 in `zone`, through its emulator if it has one.
+// clock12 in `zone`, through its emulator if it has one, or on the old
+// kernel's terms.
 ChildSpec clock12(const std::string& zone,
                   const std::vector<std::string>& args = {});
 

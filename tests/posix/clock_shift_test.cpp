@@ -16,10 +16,6 @@
 
 namespace {
 
-std::string shift_clock() {
-  return test_setting("CLOCK12_SHIFT_CLOCK", CLOCK12_SHIFT_CLOCK);
-}
-
 // What date shows at `instant` in `zone`.
 std::string date_at(const std::string& zone, std::time_t instant) {
   // Appended, not added: GCC 12 warns wrongly of "@" + std::to_string.
@@ -44,6 +40,8 @@ TimedRun run_at(const std::string& zone, std::time_t instant,
                 const std::vector<std::string>& tracer = {}) {
   const std::time_t start = early_in_a_second();
   std::vector<std::string> runner = {shift_clock()};
+  const std::vector<std::string> old_kernel = old_kernel_options();
+  runner.insert(runner.end(), old_kernel.begin(), old_kernel.end());
   runner.insert(runner.end(), tracer.begin(), tracer.end());
   runner.push_back(std::to_string(instant - start));
   if (!emulator().empty()) {
@@ -56,6 +54,10 @@ TimedRun run_at(const std::string& zone, std::time_t instant,
   }
   return run;
 }
+
+const char* const clock_out_of_range =
+    "clock12: cannot read the clock: Value too large for defined data "
+    "type\n";
 
 struct MovedCase {
   const char* name;
@@ -79,6 +81,15 @@ TEST_P(Clock12MovedClock, ShowsWhatDateShowsThen) {
   // The table's own reading of the instant, so that a date that went wrong
   // would not pass unseen.
   ASSERT_EQ(run.allowed.front(), c.shown);
+  // A 32-bit program on a kernel with no 64-bit clock call cannot read the
+  // time past 2038, and must say so rather than show a wrong one.
+  if (CLOCK12_BINARY_CLASS == ELFCLASS32 && !old_kernel_options().empty() &&
+      c.instant > 2147483647) {
+    EXPECT_EQ(run.result.terminal, "");
+    EXPECT_EQ(run.result.standard_error, clock_out_of_range);
+    EXPECT_EQ(run.result.exit_code, 1);
+    return;
+  }
   expect_shown_on_terminal_only(run);
 }
 
@@ -123,9 +134,7 @@ TEST_F(Clock12, WithoutClockGettime64ReadsThe32BitClockUntil2038) {
 
   const TimedRun after = run_at("UTC", 2147483648, old_kernel);
   EXPECT_EQ(after.result.terminal, "");
-  EXPECT_EQ(after.result.standard_error,
-            "clock12: cannot read the clock: Value too large for defined "
-            "data type\n");
+  EXPECT_EQ(after.result.standard_error, clock_out_of_range);
   EXPECT_EQ(after.result.exit_code, 1);
 }
 #endif
