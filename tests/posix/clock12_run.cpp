@@ -11,10 +11,12 @@
 
 #include "tests/support/twelve_hour.h"
 
-std::string binary() { return test_setting("CLOCK12_BINARY", CLOCK12_BINARY); }
+std::string binary() {
+  return test_setting("CLOCK12_BINARY", suite_machine.binary);
+}
 
 std::string emulator() {
-  return test_setting("CLOCK12_EMULATOR", CLOCK12_EMULATOR);
+  return test_setting("CLOCK12_EMULATOR", suite_machine.emulator);
 }
 
 std::string shift_clock() {
@@ -30,13 +32,16 @@ bool on_old_kernel() {
 // The number of the first system call that Linux 2.6.33 added (recvmmsg)
 // in the program's own numbering; the kernel numbers its calls in the
 // order they came.
-#if CLOCK12_BINARY_MACHINE == EM_X86_64
-const char* const first_call_after_2_6_32 = "299";
-#elif CLOCK12_BINARY_MACHINE == EM_386
-const char* const first_call_after_2_6_32 = "337";
-#else
-const char* const first_call_after_2_6_32 = nullptr;
-#endif
+const char* first_call_after_2_6_32() {
+  switch (suite_machine.elf_machine) {
+    case EM_X86_64:
+      return "299";
+    case EM_386:
+      return "337";
+    default:
+      return nullptr;
+  }
+}
 
 }  // namespace
 
@@ -44,7 +49,7 @@ std::vector<std::string> old_kernel_options() {
   if (!on_old_kernel()) {
     return {};
   }
-  return {"--refuse-from", first_call_after_2_6_32};
+  return {"--refuse-from", first_call_after_2_6_32()};
 }
 
 // clock_gettime rather than time(): glibc's time() reads the coarse clock,
@@ -156,7 +161,7 @@ void Clock12::SetUp() {
   }
   // The tracer stops the calls of a program that this kernel runs itself;
   // under qemu-user it would meet the emulator's calls instead.
-  if (on_old_kernel() && (first_call_after_2_6_32 == nullptr ||
+  if (on_old_kernel() && (first_call_after_2_6_32() == nullptr ||
                           !emulator().empty() || shift_clock().empty())) {
     GTEST_FAIL() << "an old kernel is played for the x86 programs alone, "
                     "run natively under the clock tracer";

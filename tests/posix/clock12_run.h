@@ -21,6 +21,21 @@
 
 #include "tests/support/child_process.h"
 
+// What the build says of the program under test and its machine, in
+// machine.cpp: the one file of the suite compiled for each machine, with
+// the files that test what only some machines have (clock_shift_test.cpp,
+// set_group_id_test.cpp). The rest is compiled once for all.
+struct SuiteMachine {
+  const char* binary;
+  const char* emulator;     // qemu-user that runs it here; "": none
+  const char* qemu;         // qemu-user for its oldest CPUs
+  const char* oldest_cpus;  // their -cpu names, comma-separated
+  int elf_machine;          // EM_...
+  int elf_class;            // ELFCLASS32 or ELFCLASS64
+  int elf_order;            // ELFDATA2LSB or ELFDATA2MSB
+};
+extern const SuiteMachine suite_machine;
+
 std::string binary();
 std::string emulator();
 

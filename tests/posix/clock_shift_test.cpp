@@ -83,7 +83,7 @@ TEST_P(Clock12MovedClock, ShowsWhatDateShowsThen) {
   ASSERT_EQ(run.allowed.front(), c.shown);
   // A 32-bit program on a kernel with no 64-bit clock call cannot read the
   // time past 2038, and must say so rather than show a wrong one.
-  if (CLOCK12_BINARY_CLASS == ELFCLASS32 && !old_kernel_options().empty() &&
+  if (suite_machine.elf_class == ELFCLASS32 && !old_kernel_options().empty() &&
       c.instant > 2147483647) {
     EXPECT_EQ(run.result.terminal, "");
     EXPECT_EQ(run.result.standard_error, clock_out_of_range);

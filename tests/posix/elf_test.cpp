@@ -35,7 +35,8 @@ void expect_static_executable(std::ifstream& in, bool big_endian) {
   Header header{};
   in.seekg(0);
   ASSERT_TRUE(in.read(reinterpret_cast<char*>(&header), sizeof header));
-  EXPECT_EQ(in_host_order(header.e_machine, big_endian), CLOCK12_BINARY_MACHINE)
+  EXPECT_EQ(in_host_order(header.e_machine, big_endian),
+            suite_machine.elf_machine)
       << "built for another machine";
   ASSERT_EQ(in_host_order(header.e_type, big_endian), ET_EXEC)
       << "not a plain (non-PIE) executable";
@@ -56,8 +57,9 @@ TEST_F(Clock12, IsAStaticExecutableForItsMachine) {
   ASSERT_TRUE(in.read(reinterpret_cast<char*>(ident.data()), EI_NIDENT));
   ASSERT_EQ(std::string(reinterpret_cast<const char*>(ident.data()), 4),
             ELFMAG);
-  ASSERT_EQ(ident[EI_CLASS], CLOCK12_BINARY_CLASS) << "not the expected width";
-  ASSERT_EQ(ident[EI_DATA], CLOCK12_BINARY_ORDER)
+  ASSERT_EQ(ident[EI_CLASS], suite_machine.elf_class)
+      << "not the expected width";
+  ASSERT_EQ(ident[EI_DATA], suite_machine.elf_order)
       << "not the machine's byte order";
   const bool big_endian = ident[EI_DATA] == ELFDATA2MSB;
   if (ident[EI_CLASS] == ELFCLASS64) {
