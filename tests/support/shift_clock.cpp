@@ -3,10 +3,10 @@
 // every program, static ones and qemu-user included, where faketime's
 // preloading cannot reach. --refuse makes the 32-bit system call NUMBER
 // fail with ENOSYS, as on a kernel that lacks it; --refuse-from does so for
-// every call of PROGRAM numbered NUMBER or above, in the numbering of its
-// own convention (x86-64's, or i386's for a 32-bit program): the calls
-// being numbered in the order they came, that is a kernel from before the
-// first of them. A tracer of its own:
+// every call of PROGRAM numbered NUMBER or above in its own convention's
+// numbering (x86-64's, or i386's for a 32-bit program). Calls are numbered
+// in the order they came, so that is a kernel from before call NUMBER. A
+// tracer of its own:
 // it stops the program at each system call and, on the way out of every
 // call that reads the wall clock, adds SECONDS to what the kernel wrote.
 // It ends as PROGRAM ends: with its return code, or by its signal.
