@@ -12,6 +12,7 @@
 #include <asm/errno.h>
 #include <asm/ioctls.h>
 #include <asm/signal.h>
+#include <asm/stat.h>
 #include <asm/termbits.h>  // POWER's TCGETS names its struct termios
 #include <asm/unistd.h>
 #include <linux/auxvec.h>
@@ -95,14 +96,33 @@ long control(long file, long command, long argument) {
   return machine::call(__NR_fcntl, file, command, argument);
 }
 
+// statx came in Linux 4.11. An older kernel refuses it with ENOSYS, and
+// then the stat call of the machine's own ABI answers, with its own struct:
+// newfstatat and struct stat where the machine has them (64-bit machines),
+// else fstatat64 and struct stat64 (32-bit machines, sparc64 and alpha),
+// both as old as openat. A machine that has neither has only statx.
 bool is_character_device(const char* path) {
   // The kernel's own type bits, as in every machine's st_mode.
   const unsigned type_mask = 0170000;
   const unsigned character_device = 0020000;
   struct statx status {};
-  return machine::call(__NR_statx, AT_FDCWD, word(path), 0, STATX_TYPE,
-                       word(&status)) == 0 &&
-         (status.stx_mode & type_mask) == character_device;
+  long result = machine::call(__NR_statx, AT_FDCWD, word(path), 0, STATX_TYPE,
+                              word(&status));
+  unsigned mode = status.stx_mode;
+#if defined(__NR_newfstatat) || defined(__NR_fstatat64)
+  if (result == -ENOSYS) {
+#ifdef __NR_newfstatat
+    struct stat old {};
+    result =
+        machine::call(__NR_newfstatat, AT_FDCWD, word(path), word(&old), 0);
+#else
+    struct stat64 old {};
+    result = machine::call(__NR_fstatat64, AT_FDCWD, word(path), word(&old), 0);
+#endif
+    mode = old.st_mode;
+  }
+#endif
+  return result == 0 && (mode & type_mask) == character_device;
 }
 
 bool is_terminal(long file) {
@@ -125,8 +145,8 @@ void ignore_signal(int number) {
   const long size = CLOCK12_SIGNAL_SET_BYTES;
   const long fourth = CLOCK12_SIGACTION_RESTORER ? 0 : size;
   const long fifth = CLOCK12_SIGACTION_RESTORER ? size : 0;
-  static_cast<void>(machine::call(__NR_rt_sigaction, number, word(ignore), 0,
-                                  fourth, fifth));
+  static_cast<void>(
+      machine::call(__NR_rt_sigaction, number, word(ignore), 0, fourth, fifth));
 }
 
 void exit_with(long code) {

@@ -1,7 +1,7 @@
-# The Debian package: its fields, its files, lintian, and the end-to-end
-# tests on the clock12 that dpkg -x unpacks from it.
+# The Debian package: its fields, its files, lintian, and the clock12 that
+# dpkg -x unpacks from it, which must be the tested one (run_linux_suite).
 #   -DDEB= -DDEB_ARCH= -DROOT= -DPOSIX_TESTS= -DVERSION= -DMAINTAINER=
-#   -DMAP= [-DLINTIAN=]
+#   -DMAP= -DTESTED= -DSTRIP= -DSMOKE= [-DLINTIAN=]
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 expect_deb_fields(${DEB}
@@ -58,4 +58,4 @@ if(LINTIAN)
   expect_equal("lintian's output" "${tags}" "")
 endif()
 
-run_suite("CLOCK12_BINARY=${ROOT}/usr/bin/clock12" ${POSIX_TESTS})
+run_linux_suite("${ROOT}/usr/bin/clock12")

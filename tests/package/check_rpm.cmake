@@ -1,9 +1,9 @@
 # An RPM as Fedora's and openSUSE's tools see it: rpmlint, its header, its
 # files, no library required; then installed with rpm into a scratch root,
-# the end-to-end tests run on the clock12 installed there, and removed
-# again, leaving no file behind.
+# the clock12 installed there checked to be the tested one (run_linux_suite),
+# and removed again, leaving no file behind.
 #   -DRPM= -DRPM_ARCH= -DROOT= -DPOSIX_TESTS= -DVERSION= -DSUMMARY=
-#   -DMAINTAINER= -DMAP= -DRPMLINT= -DRPMLINTRC=
+#   -DMAINTAINER= -DMAP= -DTESTED= -DSTRIP= -DSMOKE= -DRPMLINT= -DRPMLINTRC=
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 run(${RPMLINT} -r ${RPMLINTRC} ${RPM})
@@ -54,7 +54,7 @@ expect_equal("the installed package" "${output}"
   "clock12-${VERSION}-1.${RPM_ARCH}\n")
 file(READ "${ROOT}/usr/share/licenses/clock12/NOTICE" notice)
 expect_linux_notice("NOTICE" "${notice}" "${MAP}")
-run_suite("CLOCK12_BINARY=${ROOT}/usr/bin/clock12" ${POSIX_TESTS})
+run_linux_suite("${ROOT}/usr/bin/clock12")
 
 run(${rpm} -e clock12)
 file(GLOB_RECURSE left RELATIVE "${ROOT}" "${ROOT}/*")

@@ -1,6 +1,7 @@
-# The Linux tarball: its files in their folder, and the end-to-end tests on
-# the clock12 unpacked from it.
-#   -DTARBALL= -DROOT= -DPOSIX_TESTS= -DVERSION= -DMAP=
+# The Linux tarball: its files in their folder, and the clock12 unpacked
+# from it, which must be the tested one (run_linux_suite).
+#   -DTARBALL= -DROOT= -DPOSIX_TESTS= -DVERSION= -DMAP= -DTESTED= -DSTRIP=
+#   -DSMOKE=
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 run(tar --list --verbose --gzip --file ${TARBALL})
@@ -27,4 +28,4 @@ file(READ "${ROOT}/${top}/README" readme)
 if(NOT readme MATCHES "\n    cp clock12 ")
   message(FATAL_ERROR "the README does not say how to install clock12")
 endif()
-run_suite("CLOCK12_BINARY=${ROOT}/${top}/clock12" ${POSIX_TESTS})
+run_linux_suite("${ROOT}/${top}/clock12")

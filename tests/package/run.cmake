@@ -105,6 +105,28 @@ function(run_suite setting program)
   endif()
 endfunction()
 
+# The end-to-end suite on the Linux program unpacked from a package, at
+# `program`. It must be byte for byte TESTED, the program that the build's
+# own suite ran on (the posix. tests), stripped as the packing strips it
+# (targets/release/pack.cmake): stripping drops only symbols and section
+# names, none of what is loaded, so the whole suite has already run on that
+# code. What is left to show is that the copy, as unpacked, runs: the runs
+# in SMOKE (a --gtest_filter). Needs -DTESTED= -DSTRIP= -DSMOKE= and
+# POSIX_TESTS.
+function(run_linux_suite program)
+  set(stripped "${ROOT}.tested")
+  file(COPY_FILE "${TESTED}" "${stripped}")
+  run(${STRIP} --strip-all --remove-section=.comment "${stripped}")
+  file(SHA256 "${stripped}" tested_sum)
+  file(SHA256 "${program}" packed_sum)
+  file(REMOVE "${stripped}")
+  if(NOT packed_sum STREQUAL tested_sum)
+    message(FATAL_ERROR "${program} is not ${TESTED} stripped, the program "
+      "that the suite ran on (SHA-256 ${packed_sum}, expected ${tested_sum})")
+  endif()
+  run_suite("CLOCK12_BINARY=${program}" ${POSIX_TESTS} "--gtest_filter=${SMOKE}")
+endfunction()
+
 # A Linux program's notice (or copyright file) `text` says what its
 # linker's map says went into it: clock12's own code, no C library, and the
 # libgcc members, each named, where there are any (and libgcc not at all

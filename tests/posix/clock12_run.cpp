@@ -2,18 +2,74 @@
 // clock reads a time of day of the test's choosing, and judge what it shows.
 #include "tests/posix/clock12_run.h"
 
+#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fstream>
 
 #include "tests/support/twelve_hour.h"
 
-std::string binary() { return test_setting("CLOCK12_BINARY", CLOCK12_BINARY); }
+std::string binary() {
+  return test_setting("CLOCK12_BINARY", suite_machine.binary);
+}
 
 std::string emulator() {
-  return test_setting("CLOCK12_EMULATOR", CLOCK12_EMULATOR);
+  return test_setting("CLOCK12_EMULATOR", suite_machine.emulator);
+}
+
+ElfKind program_kind() {
+  if (!suite_machine.native) {
+    return {static_cast<unsigned>(suite_machine.elf_machine),
+            static_cast<unsigned char>(suite_machine.elf_class),
+            static_cast<unsigned char>(suite_machine.elf_order)};
+  }
+  std::ifstream self("/proc/self/exe", std::ios::binary);
+  std::array<unsigned char, EI_NIDENT + 4> start{};
+  self.read(reinterpret_cast<char*>(start.data()), start.size());
+  // e_machine follows e_type, in the file's own (here: this machine's)
+  // byte order.
+  std::uint16_t machine = 0;
+  std::memcpy(&machine, start.data() + EI_NIDENT + 2, sizeof machine);
+  return {machine, start[EI_CLASS], start[EI_DATA]};
+}
+
+std::string shift_clock() {
+  return test_setting("CLOCK12_SHIFT_CLOCK", CLOCK12_SHIFT_CLOCK);
+}
+
+namespace {
+
+bool on_old_kernel() {
+  return test_setting("CLOCK12_OLD_KERNEL", "") == "true";
+}
+
+// The number of the first system call that Linux 2.6.33 added (recvmmsg)
+// in the program's own numbering; the kernel numbers its calls in the
+// order they came.
+const char* first_call_after_2_6_32() {
+  switch (program_kind().machine) {
+    case EM_X86_64:
+      return "299";
+    case EM_386:
+      return "337";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> old_kernel_options() {
+  if (!on_old_kernel()) {
+    return {};
+  }
+  return {"--refuse-from", first_call_after_2_6_32()};
 }
 
 // clock_gettime rather than time(): glibc's time() reads the coarse clock,
@@ -60,6 +116,12 @@ ChildSpec clock12_through(const std::vector<std::string>& runner,
 ChildSpec clock12(const std::string& zone,
                   const std::vector<std::string>& args) {
   std::vector<std::string> runner;
+  if (on_old_kernel()) {
+    runner = {shift_clock()};
+    const std::vector<std::string> options = old_kernel_options();
+    runner.insert(runner.end(), options.begin(), options.end());
+    runner.emplace_back("0");  // the clock as it is
+  }
   if (!emulator().empty()) {
     runner.push_back(emulator());
   }
@@ -116,5 +178,12 @@ std::string console_failure(const std::string& reason) {
 void Clock12::SetUp() {
   if (binary().empty()) {
     GTEST_FAIL() << "CLOCK12_BINARY is not set";
+  }
+  // The tracer stops the calls of a program that this kernel runs itself;
+  // under qemu-user it would meet the emulator's calls instead.
+  if (on_old_kernel() && (first_call_after_2_6_32() == nullptr ||
+                          !emulator().empty() || shift_clock().empty())) {
+    GTEST_FAIL() << "an old kernel is played for the x86 programs alone, "
+                    "run natively under the clock tracer";
   }
 }

@@ -21,8 +21,45 @@
 
 #include "tests/support/child_process.h"
 
+// What the build says of the program under test and its machine, in
+// machine.cpp: the one file of the suite compiled for each machine, with
+// the files that test what only some machines have (clock_shift_test.cpp,
+// set_group_id_test.cpp). The rest is compiled once for all.
+struct SuiteMachine {
+  const char* binary;
+  const char* emulator;     // qemu-user that runs it here; "": none
+  const char* qemu;         // qemu-user for its oldest CPUs
+  const char* oldest_cpus;  // their -cpu names, comma-separated
+  int elf_machine;          // EM_...
+  int elf_class;            // ELFCLASS32 or ELFCLASS64
+  int elf_order;            // ELFDATA2LSB or ELFDATA2MSB
+  bool native;        // the host's own program: its ELF header is the test's
+  bool is_static;     // linked statically, as every shipped program is
+  bool zones_agreed;  // zones compared only where musl and glibc agree
+};
+extern const SuiteMachine suite_machine;
+
+// The ELF machine, class and byte order that the program must have: those
+// of its row in targets/posix/machines, or, for the host's own program,
+// those of this test, which the same compiler built for the same machine.
+struct ElfKind {
+  unsigned machine;
+  unsigned char elf_class;
+  unsigned char order;
+};
+ElfKind program_kind();
+
 std::string binary();
 std::string emulator();
+
+// The clock tracer, tests/support/shift_clock.
+std::string shift_clock();
+
+// With CLOCK12_OLD_KERNEL=true every run is as on Linux 2.6.32, the oldest
+// kernel that the x86 programs serve: the tracer refuses each system call
+// that came after it, as that kernel would, with ENOSYS. These are the
+// tracer's options that do so; none in an ordinary run.
+std::vector<std::string> old_kernel_options();
 
 // clock_gettime rather than time(): glibc's time() reads the coarse clock,
 // which can trail the one that clock12 reads, and a run would then seem to
@@ -44,7 +81,8 @@ ChildSpec clock12_through(const std::vector<std::string>& runner,
                           const std::string& zone,
                           const std::vector<std::string>& args = {});
 
-// clock12 in `zone`, through its emulator if it has one.
+// clock12 in `zone`, through its emulator if it has one, or on the old
+// kernel's terms.
 ChildSpec clock12(const std::string& zone,
                   const std::vector<std::string>& args = {});
 

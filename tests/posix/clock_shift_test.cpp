@@ -16,10 +16,6 @@
 
 namespace {
 
-std::string shift_clock() {
-  return test_setting("CLOCK12_SHIFT_CLOCK", CLOCK12_SHIFT_CLOCK);
-}
-
 // What date shows at `instant` in `zone`.
 std::string date_at(const std::string& zone, std::time_t instant) {
   // Appended, not added: GCC 12 warns wrongly of "@" + std::to_string.
@@ -44,6 +40,8 @@ TimedRun run_at(const std::string& zone, std::time_t instant,
                 const std::vector<std::string>& tracer = {}) {
   const std::time_t start = early_in_a_second();
   std::vector<std::string> runner = {shift_clock()};
+  const std::vector<std::string> old_kernel = old_kernel_options();
+  runner.insert(runner.end(), old_kernel.begin(), old_kernel.end());
   runner.insert(runner.end(), tracer.begin(), tracer.end());
   runner.push_back(std::to_string(instant - start));
   if (!emulator().empty()) {
@@ -56,6 +54,10 @@ TimedRun run_at(const std::string& zone, std::time_t instant,
   }
   return run;
 }
+
+const char* const clock_out_of_range =
+    "clock12: cannot read the clock: Value too large for defined data "
+    "type\n";
 
 struct MovedCase {
   const char* name;
@@ -71,7 +73,7 @@ class Clock12MovedClock : public Clock12,
 
 TEST_P(Clock12MovedClock, ShowsWhatDateShowsThen) {
   const MovedCase& c = GetParam();
-  if (CLOCK12_ZONES_AGREED && std::string(c.zone).starts_with("right/")) {
+  if (suite_machine.zones_agreed && std::string(c.zone).starts_with("right/")) {
     GTEST_SKIP() << "musl reads a right/ zone as UTC, without its leap seconds";
   }
   if (shift_clock().empty()) {
@@ -87,6 +89,15 @@ TEST_P(Clock12MovedClock, ShowsWhatDateShowsThen) {
   // The table's own reading of the instant, so that a date that went wrong
   // would not pass unseen.
   ASSERT_EQ(run.allowed.front(), c.shown);
+  // A 32-bit program on a kernel with no 64-bit clock call cannot read the
+  // time past 2038, and must say so rather than show a wrong one.
+  if (program_kind().elf_class == ELFCLASS32 && !old_kernel_options().empty() &&
+      c.instant > 2147483647) {
+    EXPECT_EQ(run.result.terminal, "");
+    EXPECT_EQ(run.result.standard_error, clock_out_of_range);
+    EXPECT_EQ(run.result.exit_code, 1);
+    return;
+  }
   expect_shown_on_terminal_only(run);
 }
 
@@ -131,9 +142,7 @@ TEST_F(Clock12, WithoutClockGettime64ReadsThe32BitClockUntil2038) {
 
   const TimedRun after = run_at("UTC", 2147483648, old_kernel);
   EXPECT_EQ(after.result.terminal, "");
-  EXPECT_EQ(after.result.standard_error,
-            "clock12: cannot read the clock: Value too large for defined "
-            "data type\n");
+  EXPECT_EQ(after.result.standard_error, clock_out_of_range);
   EXPECT_EQ(after.result.exit_code, 1);
 }
 #endif

@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
-#if CLOCK12_BINARY_STATIC
+#if !CLOCK12_SANITIZED
 // The console opens as descriptor 1, and nothing above 2 is free. The
 // sanitizers' run-time cannot start with so few descriptors, so this runs on
 // the static programs alone.

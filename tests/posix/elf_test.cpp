@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -13,7 +11,7 @@
 
 namespace {
 
-#if CLOCK12_BINARY_STATIC
+#if !CLOCK12_SANITIZED
 // A field of the file in this machine's byte order: the file's own may be
 // either.
 template <typename Unsigned>
@@ -53,31 +51,11 @@ void expect_static_executable(std::ifstream& in, bool big_endian,
   }
 }
 
-// The machine, class and byte order that the program must have: those of
-// its row in targets/posix/machines, or, for the host's own program, those
-// of this test, which the same compiler built for the same machine.
-struct ElfKind {
-  unsigned machine;
-  unsigned char elf_class;
-  unsigned char order;
-};
-
-ElfKind expected_kind() {
-  if (CLOCK12_BINARY_NATIVE == 0) {
-    return {CLOCK12_BINARY_MACHINE, CLOCK12_BINARY_CLASS, CLOCK12_BINARY_ORDER};
-  }
-  std::ifstream self("/proc/self/exe", std::ios::binary);
-  std::array<unsigned char, EI_NIDENT + 4> start{};
-  self.read(reinterpret_cast<char*>(start.data()), start.size());
-  // e_machine follows e_type, in the file's own (here: this machine's)
-  // byte order.
-  std::uint16_t machine = 0;
-  std::memcpy(&machine, start.data() + EI_NIDENT + 2, sizeof machine);
-  return {machine, start[EI_CLASS], start[EI_DATA]};
-}
-
 TEST_F(Clock12, IsAStaticExecutableForItsMachine) {
-  const ElfKind kind = expected_kind();
+  if (!suite_machine.is_static) {
+    GTEST_SKIP() << "linked dynamically, with the system's C library";
+  }
+  const ElfKind kind = program_kind();
   std::ifstream in(binary(), std::ios::binary);
   std::array<unsigned char, EI_NIDENT> ident{};
   ASSERT_TRUE(in.read(reinterpret_cast<char*>(ident.data()), EI_NIDENT));

@@ -44,14 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(param_info.param.name);
     });
 
-#if CLOCK12_BINARY_STATIC
+#if !CLOCK12_SANITIZED
 // The oldest CPUs that the program's users have, each under qemu-user with
 // that CPU: an instruction that one lacks ends the run with SIGILL. The
 // shipped, static programs only: the sanitizers' run-time does not start
 // under qemu-user.
 TEST_F(Clock12, ShowsTheTimeOnTheOldestCpusItServes) {
-  const std::string qemu = test_setting("CLOCK12_QEMU", CLOCK12_QEMU);
-  const std::string cpus = CLOCK12_OLDEST_CPUS;
+  const std::string qemu = test_setting("CLOCK12_QEMU", suite_machine.qemu);
+  const std::string cpus = suite_machine.oldest_cpus;
   if (cpus == "-") {
     GTEST_SKIP() << "qemu-user models none of this machine's oldest CPUs";
   }

@@ -177,7 +177,7 @@ std::vector<ZoneSetting> agreed_zone_settings() {
 }
 
 std::vector<ZoneSetting> zone_settings(const ScratchDirectory& scratch) {
-  if (CLOCK12_ZONES_AGREED) {
+  if (suite_machine.zones_agreed) {
     return agreed_zone_settings();
   }
   std::vector<ZoneSetting> settings;
@@ -363,7 +363,7 @@ TEST_F(Clock12, ShowsWhatDateShowsInEveryZoneSetting) {
 // A zone that takes its time to load, here a FIFO that is fed only after a
 // wait: the text shows the time once the zone is there, not the time before.
 TEST_F(Clock12, ReadsTheClockAfterTheZoneHasLoaded) {
-  if (CLOCK12_ZONES_AGREED) {
+  if (suite_machine.zones_agreed) {
     GTEST_SKIP() << "musl maps zone files and does not wait for a FIFO";
   }
   ScratchDirectory scratch;
@@ -409,57 +409,3 @@ TEST_F(Clock12, ReadsTheClockAfterTheZoneHasLoaded) {
 }
 
 }  // namespace
-
-#if CLOCK12_RUNS_NATIVELY
-namespace {
-
-// Set-group-ID to another group, clock12 runs with AT_SECURE set, and must
-// then do as glibc does for such programs: take no zone folder from TZDIR,
-// and read no zone file that TZ names by a path of its own. Natively only:
-// qemu-user does not run a set-group-ID guest as one.
-TEST_F(Clock12, InASetGroupIdRunReadsOnlyTheSystemsZones) {
-  if (CLOCK12_ZONES_AGREED) {
-    GTEST_SKIP() << "musl's rules for set-group-ID programs are not glibc's";
-  }
-  if (geteuid() != 0) {
-    GTEST_SKIP() << "needs root, to give the program another group";
-  }
-  ScratchDirectory scratch;
-  // A copy of the program, set-group-ID to nogroup.
-  const std::filesystem::path program = scratch.path() / "clock12";
-  std::filesystem::copy_file(binary(), program);
-  const gid_t nogroup = 65534;
-  ASSERT_EQ(chown(program.c_str(), 0, nogroup), 0) << std::strerror(errno);
-  ASSERT_EQ(chmod(program.c_str(), 02755), 0) << std::strerror(errno);
-  // In the scratch folder "Asia/Tokyo" is UTC, and "tokyo" is Tokyo: a
-  // secure run reads neither, and takes its path for a rule, which is UTC.
-  std::filesystem::create_directories(scratch.path() / "Asia");
-  std::filesystem::copy_file(zoneinfo / "UTC", scratch.path() / "Asia/Tokyo");
-  std::filesystem::copy_file(zoneinfo / "Asia/Tokyo", scratch.path() / "tokyo");
-
-  struct Case {
-    std::string tz;
-    std::string tzdir;
-    int offset;  // of the zone that must be read, east of UTC
-  };
-  const Case cases[] = {
-      {"Asia/Tokyo", scratch.path().string(), 9 * 3600},
-      {(scratch.path() / "tokyo").string(), "", 0},
-      {"/usr/share/zoneinfo/Asia/Tokyo", "", 9 * 3600},
-  };
-  for (const Case& c : cases) {
-    const std::time_t start = early_in_a_second();
-    ChildSpec spec = clock12_through({}, c.tz);
-    spec.argv = {program.string()};
-    if (!c.tzdir.empty()) {
-      spec.environment.push_back("TZDIR=" + c.tzdir);
-    }
-    const TimedRun run = run_timed_showing(
-        spec, static_cast<int>((start + c.offset) % 86400), start);
-    SCOPED_TRACE("TZ=" + c.tz + " TZDIR=" + c.tzdir);
-    expect_shown_on_terminal_only(run);
-  }
-}
-
-}  // namespace
-#endif

@@ -1,8 +1,12 @@
-// shift_clock [--refuse NUMBER] SECONDS PROGRAM [ARGUMENT...]: runs
-// PROGRAM with the wall clock moved by SECONDS, for every program, static
-// ones and qemu-user included, where faketime's preloading cannot reach.
-// --refuse makes the 32-bit system call NUMBER fail with ENOSYS, as on a
-// kernel that lacks it. A tracer of its own:
+// shift_clock [--refuse NUMBER] [--refuse-from NUMBER] SECONDS PROGRAM
+// [ARGUMENT...]: runs PROGRAM with the wall clock moved by SECONDS, for
+// every program, static ones and qemu-user included, where faketime's
+// preloading cannot reach. --refuse makes the 32-bit system call NUMBER
+// fail with ENOSYS, as on a kernel that lacks it; --refuse-from does so for
+// every call of PROGRAM numbered NUMBER or above in its own convention's
+// numbering (x86-64's, or i386's for a 32-bit program). Calls are numbered
+// in the order they came, so that is a kernel from before call NUMBER. A
+// tracer of its own:
 // it stops the program at each system call and, on the way out of every
 // call that reads the wall clock, adds SECONDS to what the kernel wrote.
 // It ends as PROGRAM ends: with its return code, or by its signal.
@@ -40,6 +44,7 @@ const std::uint64_t clock_realtime = 0;
 
 long long shift = 0;
 long long refused = -1;
+long long refused_from = -1;
 
 bool read_memory(pid_t pid, std::uint64_t address, void* into,
                  std::size_t length) {
@@ -181,14 +186,22 @@ void refuse(pid_t pid) {
 }
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "--refuse") == 0) {
-    refused = std::strtoll(argv[2], nullptr, 10);
+  for (;;) {
+    if (argc >= 3 && std::strcmp(argv[1], "--refuse") == 0) {
+      refused = std::strtoll(argv[2], nullptr, 10);
+    } else if (argc >= 3 && std::strcmp(argv[1], "--refuse-from") == 0) {
+      refused_from = std::strtoll(argv[2], nullptr, 10);
+    } else {
+      break;
+    }
     argv += 2;
     argc -= 2;
   }
   if (argc < 3) {
     static_cast<void>(std::fprintf(
-        stderr, "usage: %s [--refuse NUMBER] SECONDS PROGRAM [ARGUMENT...]\n",
+        stderr,
+        "usage: %s [--refuse NUMBER] [--refuse-from NUMBER] SECONDS PROGRAM "
+        "[ARGUMENT...]\n",
         argv[0]));
     return 2;
   }
@@ -217,6 +230,8 @@ int main(int argc, char** argv) {
   }
   Entry call;
   int deliver = 0;
+  // Until its exec the child is this tracer's own code, not PROGRAM.
+  bool started = false;
   for (;;) {
     ptrace(PTRACE_SYSCALL, pid, nullptr, deliver);
     deliver = 0;
@@ -243,7 +258,9 @@ int main(int argc, char** argv) {
         call.number = info.entry.nr;
         call.arguments[0] = info.entry.args[0];
         call.arguments[1] = info.entry.args[1];
-        if (call.is_32_bit && static_cast<long long>(call.number) == refused) {
+        const auto number = static_cast<long long>(call.number);
+        if ((call.is_32_bit && number == refused) ||
+            (started && refused_from >= 0 && number >= refused_from)) {
           refuse(pid);
         }
       } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
@@ -251,6 +268,7 @@ int main(int argc, char** argv) {
       }
     } else if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXEC << 8))) {
       hide_vdso(pid);
+      started = true;
     } else if (stop != SIGTRAP && stop != SIGSTOP) {
       deliver = stop;
     }
