@@ -11,6 +11,7 @@
 #ifndef CLOCK12_PLATFORM_LINUX_HPPA_H
 #define CLOCK12_PLATFORM_LINUX_HPPA_H
 
+#include "platform/linux/divide.h"  // for the 32-bit machine's
 #include "platform/linux/freestanding.h"
 
 namespace machine {
