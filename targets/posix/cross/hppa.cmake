@@ -1,12 +1,18 @@
 # Cross-compiling for PA-RISC Linux, 32-bit (Debian hppa): PA-RISC 1.1,
 # the compiler's default, which every PA-RISC machine that runs Linux has.
 #
-# PA-RISC's linker starts the data on a page of its own, in the file as in
-# memory, so that no page of the file is mapped at two addresses (the
-# machine's caches want every mapping of a page at the same address, modulo
-# 4 MiB). For 64 bytes of data, that is 3 kB of padding; -N (--omagic)
-# instead loads code and data as one segment, writable, from one mapping.
+# PA-RISC's linker script starts the data on a page of its own, and the
+# file is padded to it: for 64 bytes of data, 3 kB of nothing. -N
+# (--omagic) loads code and data instead as one segment, writable, that
+# begins in the file right after the headers.
+#
+# The code is scheduled for the PA-7100LC rather than the PA-8000, and some
+# of -Os's passes are left out, which on PA-RISC, whose 64-bit numbers each
+# take two registers, make more code than they save: 470 bytes together,
+# measured. They change how the code is arranged, never what it does.
 set(CLOCK12_TRIPLE hppa-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR hppa)
+set(CMAKE_CXX_FLAGS_INIT "-mschedule=7100LC -fno-move-loop-invariants \
+-fno-tree-forwprop -fno-forward-propagate -fno-tree-slsr")
 set(CLOCK12_LINK_FLAGS -Wl,-N)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)
