@@ -10,9 +10,14 @@
 # of -Os's passes are left out, which on PA-RISC, whose 64-bit numbers each
 # take two registers, make more code than they save: 470 bytes together,
 # measured. They change how the code is arranged, never what it does.
+#
+# A call through a function pointer goes straight to it (`be,l` in
+# %sr4's space), not by libgcc's $$dyncall: the kernel starts a process
+# with %sr4 to %sr7 all naming its one space, and a static link with no
+# shared library makes every function pointer the function's address.
 set(CLOCK12_TRIPLE hppa-linux-gnu)
 set(CMAKE_SYSTEM_PROCESSOR hppa)
 set(CMAKE_CXX_FLAGS_INIT "-mschedule=7100LC -fno-move-loop-invariants \
--fno-tree-forwprop -fno-forward-propagate -fno-tree-slsr")
+-fno-tree-forwprop -fno-forward-propagate -fno-tree-slsr -mfast-indirect-calls")
 set(CLOCK12_LINK_FLAGS -Wl,-N)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)
