@@ -1,6 +1,10 @@
 # Cross-compiling for PA-RISC Linux, 32-bit (Debian hppa): PA-RISC 1.1,
 # the compiler's default, which every PA-RISC machine that runs Linux has.
 #
+# Its program is the one over 16 KiB, by about 700 bytes: the zone reader
+# alone is 11.7 kB here, every instruction 4 bytes, its 64-bit numbers in
+# register pairs and its multiplications through the FPU's registers.
+#
 # PA-RISC's linker script starts the data on a page of its own, and the
 # file is padded to it: for 64 bytes of data, 3 kB of nothing. -N
 # (--omagic) loads code and data instead as one segment, writable, that
