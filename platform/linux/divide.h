@@ -16,12 +16,17 @@ namespace machine {
 inline unsigned long long divide(unsigned long long dividend,
                                  unsigned long long divisor,
                                  unsigned long long* rest) {
+  // A machine file defines CLOCK12_NO_WORD_DIVIDE where the machine has no
+  // 32-bit divide either, and the compiler's, a library routine, would
+  // cost more than the loop below, which serves every number.
+#ifndef CLOCK12_NO_WORD_DIVIDE
   if (((dividend | divisor) >> 32U) == 0) {
     const auto low_dividend = static_cast<unsigned>(dividend);
     const auto low_divisor = static_cast<unsigned>(divisor);
     *rest = low_dividend % low_divisor;
     return low_dividend / low_divisor;
   }
+#endif
   // The dividend is shifted out at the top as the quotient's bits come in
   // at the bottom. Before each shift the remainder is no more than the
   // dividend's bits taken so far, at most 63, so the shift loses none.

@@ -11,6 +11,12 @@
 #ifndef CLOCK12_PLATFORM_LINUX_HPPA_H
 #define CLOCK12_PLATFORM_LINUX_HPPA_H
 
+// PA-RISC divides only a bit a step (`ds`), and GCC's 32-bit division is
+// millicode from libgcc, 1.7 kB with the routines for small divisors it
+// branches to: divide.h's loop, at a few microseconds a division, takes
+// every 64-bit one instead, for a program that makes a few dozen.
+#define CLOCK12_NO_WORD_DIVIDE
+#include "platform/linux/divide.h"  // for the 32-bit machine's
 #include "platform/linux/freestanding.h"
 
 namespace machine {

@@ -1,7 +1,8 @@
-// The 64-bit division that the 32-bit MIPS program links in place of
-// libgcc's, against the host's own division: both of its paths (numbers
-// that fit in 32 bits, and the bit-at-a-time one), the edges of each, and
-// every sign.
+// The 64-bit division that the 32-bit MIPS, POWER and PA-RISC programs
+// link in place of libgcc's, against the host's own division: both of its
+// paths (numbers that fit in 32 bits, and the bit-at-a-time one), the edges
+// of each, and every sign. Built a second time with CLOCK12_NO_WORD_DIVIDE,
+// as PA-RISC has it, where the bit-at-a-time path takes every number.
 #include "platform/linux/divide.h"
 
 #include <gtest/gtest.h>

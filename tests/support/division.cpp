@@ -1,8 +1,10 @@
-// alpha_division: the Alpha program's own integer division routines
-// (platform/linux/alpha.h), which GCC calls for every division that is not
-// by a constant it can turn into a multiplication, checked on the Alpha
-// itself (under qemu-user with -cpu ev4) with no C library, as the program
-// runs them. Each quotient and remainder must make a truncating division:
+// division: the integer division routines that a machine's program carries
+// in place of libgcc's, which GCC calls for every division that is not by a
+// constant it can turn into a multiplication: the Alpha's own
+// (platform/linux/alpha.h) and PA-RISC's 64-bit ones (divide.h, the bit
+// at a time for every number). Checked on the machine itself (under
+// qemu-user, on its oldest CPU) with no C library, as the program runs
+// them. Each quotient and remainder must make a truncating division:
 // q * d + r == n, |r| < |d|, and r zero or of n's sign; unsigned, r < d.
 // Over operands at the edges (zero, one, all ones, the sign bit, 32-bit
 // limits) and pseudo-random ones of every width. Returns 0, or writes the
@@ -12,7 +14,8 @@
 extern "C" [[noreturn]] void clock12_start(long* stack);
 
 // Through machine.h, as the program takes it: clang, which the lint parses
-// this with, has no Alpha target and takes the host's file instead.
+// this with, has neither an Alpha nor a PA-RISC target and takes the host's
+// file instead.
 #include "platform/linux/machine.h"
 
 namespace {
