@@ -153,6 +153,14 @@ const char* const agreed_rules[] = {
     "AAA3BBB,59,299",
     "<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45"};
 
+// No TZ at all, nor TZDIR: the system's zone, /etc/localtime.
+ZoneSetting tz_unset(const std::string& group) {
+  ZoneSetting unset = zone_setting(group, "");
+  unset.label = "TZ unset";
+  unset.environment = {"TZ", "TZDIR"};
+  return unset;
+}
+
 std::vector<ZoneSetting> agreed_zone_settings() {
   std::vector<ZoneSetting> settings;
   const std::regex rule_like("[A-Za-z]+[-+0-9].*");
@@ -169,10 +177,7 @@ std::vector<ZoneSetting> agreed_zone_settings() {
   for (const char* rule : agreed_rules) {
     settings.push_back(zone_setting("rules", rule));
   }
-  ZoneSetting unset = zone_setting("rules", "");
-  unset.label = "TZ unset";
-  unset.environment = {"TZ", "TZDIR"};
-  settings.push_back(unset);
+  settings.push_back(tz_unset("rules"));
   return settings;
 }
 
@@ -197,10 +202,7 @@ std::vector<ZoneSetting> zone_settings(const ScratchDirectory& scratch) {
   for (const char* rule : posix_rules) {
     settings.push_back(zone_setting("rules and odd names", rule));
   }
-  ZoneSetting unset = zone_setting("rules and odd names", "");
-  unset.label = "TZ unset";
-  unset.environment = {"TZ", "TZDIR"};
-  settings.push_back(unset);
+  settings.push_back(tz_unset("rules and odd names"));
 
   settings.push_back(zone_setting("long TZ", std::string(5000, 'A')));
   settings.push_back(
