@@ -6,7 +6,10 @@
 file(REMOVE_RECURSE "${CORPUS}")
 file(MAKE_DIRECTORY "${ARTIFACTS}")
 execute_process(COMMAND "${SEEDS}" "${CORPUS}" COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND "${FUZZER}" -max_total_time=${SECONDS} -timeout=10
+# A fixed seed: the same inputs in every run of the suite, so that a run
+# that passes here passes again; a campaign runs the target by hand, with
+# seeds of its own.
+execute_process(COMMAND "${FUZZER}" -seed=1 -max_total_time=${SECONDS} -timeout=10
     -detect_leaks=0
     -rss_limit_mb=2048 -print_final_stats=1 "-artifact_prefix=${ARTIFACTS}/"
     "${CORPUS}"

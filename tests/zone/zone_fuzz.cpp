@@ -709,6 +709,33 @@ void read_as_glibc(Case& c) {
   c.posixrules = glibc_file(path_of("posixrules"));
 }
 
+// 00:00 UTC on the first of January of `year`, proleptic Gregorian.
+std::time_t year_start(long long year) {
+  const long long y = year - 1;  // counted from March, as 1 March year - 1
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long of_era = y - era * 400;
+  const long long days =
+      era * 146097 + of_era * 365 + of_era / 4 - of_era / 100 + 306 - 719468;
+  return static_cast<std::time_t>(days * 86400);
+}
+
+// The year of `instant` in UTC, as __tz_compute reckons a rule's changes
+// for it: from the instant alone (__offtime with no leap correction). Not
+// gmtime_r's year: in this process, that takes off the leap seconds of
+// whatever zone glibc read last, and a leap second in the year 0 moves the
+// first second of the year 1 back into it.
+long long utc_year(std::time_t instant) {
+  const auto average = static_cast<long long>(instant) / 31'556'952;
+  long long year = 1970 + average;
+  while (year_start(year) > instant) {
+    --year;
+  }
+  while (year_start(year + 1) <= instant) {
+    ++year;
+  }
+  return year;
+}
+
 // Where glibc's own answer is undefined, why; nullptr where it is defined.
 // Each names the place in glibc 2.36 (time/tzfile.c, time/tzset.c) that
 // makes it so; CONTRIBUTING repeats them.
@@ -717,7 +744,7 @@ const char* glibc_undefined(const Case& c, std::time_t instant) {
   if (gmtime_r(&instant, &utc) == nullptr) {
     return "no time";  // __offtime fails: localtime_r gives none
   }
-  const long long year = 1900LL + utc.tm_year;
+  const long long year = utc_year(instant);
   if (c.name.empty()) {
     return nullptr;  // UTC, with no file tried
   }
@@ -891,16 +918,6 @@ void changes(std::time_t low, std::time_t high, OffsetAt offset_at,
     (offset_at(middle) == at_low ? low : high) = middle;
   }
   found.insert(found.end(), {high - 1, high, high + 1});
-}
-
-// 00:00 UTC on the first of January of `year`, proleptic Gregorian.
-std::time_t year_start(long long year) {
-  const long long y = year - 1;  // counted from March, as 1 March year - 1
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long of_era = y - era * 400;
-  const long long days =
-      era * 146097 + of_era * 365 + of_era / 4 - of_era / 100 + 306 - 719468;
-  return static_cast<std::time_t>(days * 86400);
 }
 
 std::string fresh_folder() {
