@@ -281,8 +281,7 @@ TimeOfDay read_clock() {
   result = machine::call(__NR_clock_gettime, clock_realtime, word(&now));
 #endif
   if (result != 0) {
-    unix_console::fail("cannot read the clock",
-                       unix_console::error_text(-result));
+    unix_console::fail_clock(-result);
   }
   const zone::LocalTime shown = zone::local_time(local, now.tv_sec);
   return TimeOfDay{static_cast<unsigned char>(shown.hour),

@@ -84,14 +84,12 @@ TimeOfDay read_clock() {
   tzset();
   struct timespec now {};
   if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
-    unix_console::fail("cannot read the clock",
-                       unix_console::error_text(errno));
+    unix_console::fail_clock(errno);
   }
   struct tm shown {};
   if (localtime_r(&now.tv_sec, &shown) == nullptr) {
     // A time_t that the local calendar cannot hold.
-    unix_console::fail("cannot read the clock",
-                       unix_console::error_text(errno));
+    unix_console::fail_clock(errno);
   }
   return TimeOfDay{static_cast<unsigned char>(shown.tm_hour),
                    static_cast<unsigned char>(shown.tm_min),

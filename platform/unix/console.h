@@ -153,6 +153,11 @@ inline char* append(char* end, const char* limit, const char* text) {
   unix_calls::exit_with(1);
 }
 
+// The clock gave no time: one line, the same on every Unix build.
+[[noreturn]] inline void fail_clock(long error) {
+  fail("cannot read the clock", error_text(error));
+}
+
 [[noreturn]] inline void fail_console(const char* reason) {
   fail("cannot write to the console", reason);
 }
