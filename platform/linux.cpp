@@ -96,8 +96,9 @@ long control(long file, long command, long argument) {
   return machine::call(__NR_fcntl, file, command, argument);
 }
 
-// statx came in Linux 4.11. An older kernel refuses it with ENOSYS, and
-// then the stat call of the machine's own ABI answers, with its own struct:
+// statx came in Linux 4.11. An older kernel refuses it with ENOSYS, and an
+// older container profile's seccomp filter with EPERM; then the stat call
+// of the machine's own ABI answers, with its own struct:
 // newfstatat and struct stat where the machine has them (64-bit machines),
 // else fstatat64 and struct stat64 (32-bit machines, sparc64 and alpha),
 // both as old as openat. A machine that has neither has only statx.
@@ -110,7 +111,7 @@ bool is_character_device(const char* path) {
                               word(&status));
   unsigned mode = status.stx_mode;
 #if defined(__NR_newfstatat) || defined(__NR_fstatat64)
-  if (result == -ENOSYS) {
+  if (result == -ENOSYS || result == -EPERM) {
 #ifdef __NR_newfstatat
     struct stat old {};
     result =
@@ -276,6 +277,13 @@ TimeOfDay read_clock() {
     result = machine::call(__NR_clock_gettime, clock_realtime, word(old));
     now.tv_sec = old[0];
     now.tv_nsec = old[1];
+    // Past 2038 the old call does not fail: it succeeds with the seconds cut
+    // to 32 bits, which read as a time before 1970 (to 2106). The kernel
+    // lets no clock be set before 1970, so a negative time here is such a
+    // cut one, and showing it would show a wrong time.
+    if (result == 0 && now.tv_sec < 0) {
+      result = -EOVERFLOW;
+    }
   }
 #else
   result = machine::call(__NR_clock_gettime, clock_realtime, word(&now));

@@ -90,9 +90,17 @@ TEST_P(Clock12MovedClock, ShowsWhatDateShowsThen) {
   // would not pass unseen.
   ASSERT_EQ(run.allowed.front(), c.shown);
   // A 32-bit program on a kernel with no 64-bit clock call cannot read the
-  // time past 2038, and must say so rather than show a wrong one.
-  if (program_kind().elf_class == ELFCLASS32 && !old_kernel_options().empty() &&
-      c.instant > 2147483647) {
+  // time past 2038, and must say so rather than show a wrong one. That
+  // kernel cuts the seconds to 32 bits, which read as before 1970 until
+  // 2106; from then on they read as a time after 1970 again, which no
+  // program can tell from a clock that was set then.
+  const bool on_old_32_bit_kernel =
+      program_kind().elf_class == ELFCLASS32 && !old_kernel_options().empty();
+  if (on_old_32_bit_kernel && c.instant >= 4294967296) {
+    GTEST_SKIP() << "past 2106 a 32-bit clock call's cut seconds read as a "
+                    "time after 1970 again";
+  }
+  if (on_old_32_bit_kernel && c.instant > 2147483647) {
     EXPECT_EQ(run.result.terminal, "");
     EXPECT_EQ(run.result.standard_error, clock_out_of_range);
     EXPECT_EQ(run.result.exit_code, 1);

@@ -13,7 +13,8 @@
 //
 // The vDSO reads the clock without a system call, so the program is given
 // none: its entry in the auxiliary vector is turned into AT_IGNORE at exec.
-// A 32-bit time that no longer fits gets EOVERFLOW, as the kernel gives it.
+// A 32-bit time that no longer fits is cut to 32 bits, and the call still
+// succeeds: that is what the kernel's 32-bit time calls do past 2038.
 #include <elf.h>
 #include <linux/audit.h>
 #include <signal.h>
@@ -64,11 +65,15 @@ bool write_memory(pid_t pid, std::uint64_t address, const void* from,
          static_cast<ssize_t>(length);
 }
 
+// The low 32 bits of a time, as the kernel's 32-bit calls store it.
+std::int32_t cut_to_32_bits(long long seconds) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(seconds));
+}
+
 // Adds the shift to a time in the program's memory, of `width` bytes.
-// Returns false where the shifted time does not fit.
-bool shift_time_at(pid_t pid, std::uint64_t address, int width) {
+void shift_time_at(pid_t pid, std::uint64_t address, int width) {
   if (address == 0) {
-    return true;
+    return;
   }
   if (width == 8) {
     std::int64_t seconds = 0;
@@ -76,19 +81,13 @@ bool shift_time_at(pid_t pid, std::uint64_t address, int width) {
       seconds += shift;
       write_memory(pid, address, &seconds, 8);
     }
-    return true;
+    return;
   }
   std::int32_t seconds = 0;
-  if (!read_memory(pid, address, &seconds, 4)) {
-    return true;
+  if (read_memory(pid, address, &seconds, 4)) {
+    seconds = cut_to_32_bits(static_cast<long long>(seconds) + shift);
+    write_memory(pid, address, &seconds, 4);
   }
-  const long long moved = static_cast<long long>(seconds) + shift;
-  if (moved > INT32_MAX || moved < INT32_MIN) {
-    return false;
-  }
-  seconds = static_cast<std::int32_t>(moved);
-  write_memory(pid, address, &seconds, 4);
-  return true;
 }
 
 void set_result(pid_t pid, long long value) {
@@ -112,34 +111,27 @@ void on_exit(pid_t pid, const Entry& call, long long result) {
   if (result < 0) {
     return;
   }
-  bool fits = true;
   if (!call.is_32_bit) {
     if ((call.number == x86_64_clock_gettime &&
          call.arguments[0] == clock_realtime)) {
-      fits = shift_time_at(pid, call.arguments[1], 8);
+      shift_time_at(pid, call.arguments[1], 8);
     } else if (call.number == x86_64_gettimeofday) {
-      fits = shift_time_at(pid, call.arguments[0], 8);
+      shift_time_at(pid, call.arguments[0], 8);
     } else if (call.number == x86_64_time) {
       shift_time_at(pid, call.arguments[0], 8);
       set_result(pid, result + shift);
     }
   } else if (call.number == i386_clock_gettime64 &&
              call.arguments[0] == clock_realtime) {
-    fits = shift_time_at(pid, call.arguments[1], 8);
+    shift_time_at(pid, call.arguments[1], 8);
   } else if ((call.number == i386_clock_gettime &&
               call.arguments[0] == clock_realtime)) {
-    fits = shift_time_at(pid, call.arguments[1], 4);
+    shift_time_at(pid, call.arguments[1], 4);
   } else if (call.number == i386_gettimeofday) {
-    fits = shift_time_at(pid, call.arguments[0], 4);
+    shift_time_at(pid, call.arguments[0], 4);
   } else if (call.number == i386_time) {
-    const long long moved = result + shift;
-    fits = moved <= INT32_MAX && shift_time_at(pid, call.arguments[0], 4);
-    if (fits) {
-      set_result(pid, moved);
-    }
-  }
-  if (!fits) {
-    set_result(pid, -EOVERFLOW);
+    shift_time_at(pid, call.arguments[0], 4);
+    set_result(pid, cut_to_32_bits(result + shift));
   }
 }
 

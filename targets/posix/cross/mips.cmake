@@ -6,10 +6,9 @@ if(NOT CLOCK12_TRIPLE)
   set(CMAKE_SYSTEM_PROCESSOR mips)
 endif()
 # MIPS32 release 1 (the build makes it plain code, not position
-# independent, on every MIPS machine). The report and the zone reader,
-# which hold no assembly, are MIPS16e, a third smaller, which keeps the
-# program under 16 KiB; the linker turns calls between the two into jalx. Every MIPS32 CPU with MIPS16e runs it, from the 4Km on;
-# the 4Kc, which lacks it, does not.
+# independent, on every MIPS machine), with no MIPS16e: that extension is
+# optional, and Debian mipsel's userland runs on 64-bit kernels and CPUs
+# that lack it, where a jalx into it dies with SIGILL. Plain MIPS32 runs on
+# every MIPS32 CPU from the 4Kc on, at about 17 kB rather than 13.
 set(CMAKE_CXX_FLAGS_INIT "-march=mips32")
-set(CLOCK12_CORE_FLAGS -mips16)
 include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)
