@@ -16,44 +16,67 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// The calls of the machine that the tests run on: a native program's own,
-// and those that qemu-user makes for an emulated one.
+unsigned system_call_arch() {
 #if defined(__x86_64__)
-constexpr unsigned host_audit_arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr unsigned host_audit_arch = AUDIT_ARCH_AARCH64;
-#elif defined(__arm__)
-constexpr unsigned host_audit_arch = AUDIT_ARCH_ARM;
-#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr unsigned host_audit_arch = AUDIT_ARCH_PPC64LE;
-#elif defined(__s390x__)
-constexpr unsigned host_audit_arch = AUDIT_ARCH_S390X;
-#elif defined(__riscv) && __riscv_xlen == 64
-constexpr unsigned host_audit_arch = AUDIT_ARCH_RISCV64;
+  return AUDIT_ARCH_X86_64;
 #elif defined(__i386__)
-constexpr unsigned host_audit_arch = AUDIT_ARCH_I386;
+  return AUDIT_ARCH_I386;
+#elif defined(__aarch64__)
+  return AUDIT_ARCH_AARCH64;
+#elif defined(__arm__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return AUDIT_ARCH_ARM;
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return AUDIT_ARCH_PPC64LE;
+#elif defined(__powerpc64__)
+  return AUDIT_ARCH_PPC64;
+#elif defined(__powerpc__)
+  return AUDIT_ARCH_PPC;
+#elif defined(__s390x__)
+  return AUDIT_ARCH_S390X;
+#elif defined(__riscv) && __riscv_xlen == 64
+  return AUDIT_ARCH_RISCV64;
+#elif defined(__mips__) && _MIPS_SIM == _ABI64 && defined(__MIPSEL__)
+  return AUDIT_ARCH_MIPSEL64;
+#elif defined(__mips__) && _MIPS_SIM == _ABI64
+  return AUDIT_ARCH_MIPS64;
+#elif defined(__mips__) && _MIPS_SIM == _ABIO32 && defined(__MIPSEL__)
+  return AUDIT_ARCH_MIPSEL;
+#elif defined(__mips__) && _MIPS_SIM == _ABIO32
+  return AUDIT_ARCH_MIPS;
+#elif defined(__hppa__) && !defined(__LP64__)
+  return AUDIT_ARCH_PARISC;
+#elif defined(__sh__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  return AUDIT_ARCH_SHEL;
+#elif defined(__sparc__) && defined(__arch64__)
+  return AUDIT_ARCH_SPARC64;
+#elif defined(__m68k__)
+  return AUDIT_ARCH_M68K;
+#elif defined(__alpha__)
+  return AUDIT_ARCH_ALPHA;
 #else
-#error "no seccomp architecture known for this host"
+#error "no seccomp architecture known for this machine"
 #endif
-
-}  // namespace
+}
 
 int install_console_write_filter() {
   // write(fd > 2, ...) is handed to the listener; everything else runs. An
   // i386 program makes its own calls on an x86-64 kernel; a program under
   // qemu-user has them made by the emulator as the host's own.
   constexpr unsigned i386_write = 4;
+  // The descriptor's low 32 bits: each argument is 64 bits in the
+  // kernel's record, in the machine's byte order.
+  constexpr unsigned descriptor_word =
+      offsetof(seccomp_data, args[0]) +
+      (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
   sock_filter program[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, host_audit_arch, 0, 2),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, system_call_arch(), 0, 2),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 3, 6),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 0, 5),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, i386_write, 0, 3),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, descriptor_word),
       BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, STDERR_FILENO, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
@@ -115,12 +138,11 @@ int receive_descriptor(int socket) {
 bool answer_console_write(int listener, const ConsoleWriteFault& fault,
                           int& writes_seen) {
   // The kernel's records may be larger than this header's; size them as it
-  // says, once.
-  static const seccomp_notif_sizes sizes = [] {
-    seccomp_notif_sizes kernel{};
-    syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &kernel);
-    return kernel;
-  }();
+  // says. Asked each time: a guarded static would take a lock whose futex
+  // call, in a 32-bit libstdc++, a kernel without the 32-bit time calls
+  // lacks.
+  seccomp_notif_sizes sizes{};
+  syscall(SYS_seccomp, SECCOMP_GET_NOTIF_SIZES, 0, &sizes);
   std::vector<char> request_space(
       std::max<std::size_t>(sizes.seccomp_notif, sizeof(seccomp_notif)));
   std::vector<char> response_space(std::max<std::size_t>(

@@ -6,6 +6,11 @@
 
 #include "tests/support/child_process.h"
 
+// The seccomp architecture of the machine this code is built for: a
+// native program's own calls, and those that qemu-user makes for an
+// emulated one.
+unsigned system_call_arch();
+
 // In the child, before exec: installs the filter and returns the descriptor
 // on which its writes are announced, or -1. Async-signal-safe.
 int install_console_write_filter();
