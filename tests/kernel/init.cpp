@@ -48,7 +48,8 @@ using kernel_cases::Setting;
 std::string console_path = "/dev/console";
 
 void say(const std::string& text) {
-  const int console = open(console_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  const int console =
+      open(console_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   std::size_t done = 0;
   while (console >= 0 && done < text.size()) {
     const ssize_t wrote =
@@ -155,8 +156,8 @@ bool refuse(const std::vector<Refusal>& list) {
                                static_cast<unsigned>(refusal.number), 0, 1));
     program.push_back(BPF_STMT(
         BPF_RET | BPF_K,
-        SECCOMP_RET_ERRNO | (static_cast<unsigned>(refusal.error) &
-                             SECCOMP_RET_DATA)));
+        SECCOMP_RET_ERRNO |
+            (static_cast<unsigned>(refusal.error) & SECCOMP_RET_DATA)));
   }
   program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   sock_fprog filter{static_cast<unsigned short>(program.size()),
@@ -226,6 +227,7 @@ PseudoTerminal open_pseudo_terminal() {
     environment.emplace_back(std::string("TZ=") + (run.zone + 1));
   }
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& entry : environment) {
     envp.push_back(entry.data());
   }
@@ -259,14 +261,14 @@ PseudoTerminal open_pseudo_terminal() {
       dup2(err_fd, STDERR_FILENO) < 0) {
     _exit(123);
   }
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGHUP, SIG_DFL);
+  static_cast<void>(signal(SIGPIPE, SIG_DFL));
+  static_cast<void>(signal(SIGHUP, SIG_DFL));
 
   if (run.setting == Setting::hangup_during_the_write) {
     // A shell leads the session, and the program runs beneath it: the
     // terminal's hang-up then ends the leader, not the program, whose next
     // write fails.
-    signal(SIGHUP, SIG_IGN);
+    static_cast<void>(signal(SIGHUP, SIG_IGN));
     const pid_t program_pid = fork();
     if (program_pid < 0) {
       _exit(124);
@@ -276,12 +278,12 @@ PseudoTerminal open_pseudo_terminal() {
       while (waitpid(program_pid, &status, 0) < 0 && errno == EINTR) {
       }
       if (WIFSIGNALED(status)) {
-        signal(WTERMSIG(status), SIG_DFL);
-        raise(WTERMSIG(status));
+        static_cast<void>(signal(WTERMSIG(status), SIG_DFL));
+        static_cast<void>(raise(WTERMSIG(status)));
       }
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 125);
     }
-    signal(SIGHUP, SIG_DFL);
+    static_cast<void>(signal(SIGHUP, SIG_DFL));
   }
   // Last, since from here on the console's writes stop in the kernel.
   if (run.refused == Refused::console_writes ||
@@ -352,7 +354,7 @@ Outcome run_case(const Case& run, bool has_32_bit_time) {
     }
   }
   if (run.setting == Setting::tty_is_a_regular_file) {
-    rename(tty_path, real_tty_path);
+    static_cast<void>(rename(tty_path, real_tty_path));
     const int file = open_capture(tty_path);
     static_cast<void>(write(file, kernel_cases::tty_file_text,
                             sizeof kernel_cases::tty_file_text - 1));
@@ -391,10 +393,9 @@ Outcome run_case(const Case& run, bool has_32_bit_time) {
     listener = receive_descriptor(fault_sockets[0]);
   }
   close(fault_sockets[0]);
-  const int status =
-      child > 0 ? answer_writes_until_done(run, child, listener, &terminal,
-                                           &outcome)
-                : 0;
+  const int status = child > 0 ? answer_writes_until_done(run, child, listener,
+                                                          &terminal, &outcome)
+                               : 0;
   close(listener);
   outcome.after = utc_now();
   if (WIFEXITED(status)) {
@@ -410,7 +411,7 @@ Outcome run_case(const Case& run, bool has_32_bit_time) {
   unlink(error_path);
   if (run.setting == Setting::tty_is_a_regular_file) {
     outcome.tty_file = read_file(tty_path);
-    rename(real_tty_path, tty_path);
+    static_cast<void>(rename(real_tty_path, tty_path));
   }
   if (run.instant != 0) {
     set_clock(today + (outcome.after - outcome.before));
@@ -463,27 +464,26 @@ int main() {
   if (device != nullptr) {
     console_path = std::string("/dev/") + device;
   }
-  const long long today = now != nullptr ? std::atoll(now) : 0;
+  const long long today = now != nullptr ? std::strtoll(now, nullptr, 10) : 0;
   if (today != 0) {
     set_clock(today);
   }
   const bool seccomp = kernel_has_seccomp_filters();
   const bool has_32_bit_time = kernel_has_32_bit_time();
-  say(std::string("\n") + kernel_cases::machine_marker +
-      "bits=" + std::to_string(sizeof(long) * 8) +
-      " seccomp=" + (seccomp ? "1" : "0") +
+  say(std::string("\n") + kernel_cases::machine_marker + "bits=" +
+      std::to_string(sizeof(long) * 8) + " seccomp=" + (seccomp ? "1" : "0") +
       " time32=" + (has_32_bit_time ? "1" : "0") + "\n");
   for (const Case& run : kernel_cases::cases) {
     say(std::string(kernel_cases::begin_marker) + run.name + "\n");
     std::string fields;
 #ifndef __NR_clock_gettime64
     if (run.refused == Refused::clock_gettime64) {
-      fields = "unavailable=" +
-               hex("a 64-bit machine has one clock call, and no "
-                   "clock_gettime64");
+      fields =
+          "unavailable=" + hex("a 64-bit machine has one clock call, and no "
+                               "clock_gettime64");
     } else
 #endif
-    if (run.refused != Refused::nothing && !seccomp) {
+        if (run.refused != Refused::nothing && !seccomp) {
       fields = "unavailable=" + hex("this kernel has no seccomp filters");
     } else if (run.setting == Setting::hangup_during_the_write && !seccomp) {
       fields = "unavailable=" +
@@ -500,8 +500,8 @@ int main() {
                " terminal=" + hex(outcome.terminal) +
                " tty_file=" + hex(outcome.tty_file);
     }
-    say(std::string("\n") + kernel_cases::end_marker + run.name + " " +
-        fields + "\n");
+    say(std::string("\n") + kernel_cases::end_marker + run.name + " " + fields +
+        "\n");
   }
   say(std::string(kernel_cases::done_marker) + "\n");
   power_off();

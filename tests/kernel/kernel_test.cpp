@@ -6,6 +6,7 @@
 // --zones lists the zone files the boot must put in the initramfs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -75,8 +76,8 @@ std::map<std::string, std::string> fields_of(const std::string& line) {
 
 std::string line_after(const std::string& log, std::size_t at) {
   const std::size_t end = log.find('\n', at);
-  return log.substr(at, end == std::string::npos ? std::string::npos
-                                                 : end - at);
+  return log.substr(at,
+                    end == std::string::npos ? std::string::npos : end - at);
 }
 
 // What one run did: its fields, and the text between its markers, which is
@@ -90,8 +91,10 @@ struct Report {
 Report report_of(const std::string& name) {
   const std::string& log = console_log();
   Report report;
-  const std::string begin = std::string(kernel_cases::begin_marker) + name + "\n";
-  const std::string end = std::string("\n") + kernel_cases::end_marker + name + " ";
+  const std::string begin =
+      std::string(kernel_cases::begin_marker) + name + "\n";
+  const std::string end =
+      std::string("\n") + kernel_cases::end_marker + name + " ";
   const std::size_t begun = log.find(begin);
   if (begun == std::string::npos) {
     return report;
@@ -146,12 +149,7 @@ std::string listed(const std::vector<std::string>& texts) {
 }
 
 bool one_of(const std::string& text, const std::vector<std::string>& allowed) {
-  for (const std::string& candidate : allowed) {
-    if (text == candidate) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::find(allowed, text) != allowed.end();
 }
 
 // The error line a case must give on this kernel.
@@ -168,7 +166,8 @@ class OnItsKernel : public testing::TestWithParam<Case> {};
 TEST_P(OnItsKernel, RunsAsAUserSeesIt) {
   const Case& run = GetParam();
   if (kernel_log.empty() || !std::ifstream(kernel_log)) {
-    if (std::getenv("CI") != nullptr && std::string(std::getenv("CI")) == "true") {
+    const char* const ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") {
       FAIL() << "no console log from the boot: " << kernel_log;
     }
     GTEST_SKIP() << "no console log from the boot (its kernel or qemu was "
@@ -176,8 +175,8 @@ TEST_P(OnItsKernel, RunsAsAUserSeesIt) {
                  << kernel_log;
   }
   const Report report = report_of(run.name);
-  ASSERT_TRUE(report.found) << "the init reported no run " << run.name
-                            << " in " << kernel_log;
+  ASSERT_TRUE(report.found)
+      << "the init reported no run " << run.name << " in " << kernel_log;
   const auto unavailable = report.fields.find("unavailable");
   if (unavailable != report.fields.end()) {
     const std::string why = from_hex(unavailable->second);
@@ -223,6 +222,7 @@ TEST_P(OnItsKernel, RunsAsAUserSeesIt) {
   const bool cut = run.refused == Refused::console_writes ||
                    run.setting == Setting::hangup_during_the_write;
   std::vector<std::string> letters;
+  letters.reserve(allowed.size());
   for (const std::string& text : allowed) {
     letters.push_back(
         cut ? text.substr(0, static_cast<std::size_t>(run.fault.let_through))

@@ -9,6 +9,6 @@ endif()
 # independent, on every MIPS machine), with no MIPS16e: that extension is
 # optional, and Debian mipsel's userland runs on 64-bit kernels and CPUs
 # that lack it, where a jalx into it dies with SIGILL. Plain MIPS32 runs on
-# every MIPS32 CPU from the 4Kc on, at about 17 kB rather than 13.
+# every MIPS32 CPU from the 4Kc on, at 18 kB rather than 13.
 set(CMAKE_CXX_FLAGS_INIT "-march=mips32")
 include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu.cmake)
