@@ -356,8 +356,12 @@ Outcome run_case(const Case& run, bool has_32_bit_time) {
   if (run.setting == Setting::tty_is_a_regular_file) {
     static_cast<void>(rename(tty_path, real_tty_path));
     const int file = open_capture(tty_path);
-    static_cast<void>(write(file, kernel_cases::tty_file_text,
-                            sizeof kernel_cases::tty_file_text - 1));
+    const auto length =
+        static_cast<ssize_t>(sizeof kernel_cases::tty_file_text - 1);
+    if (write(file, kernel_cases::tty_file_text,
+              static_cast<std::size_t>(length)) != length) {
+      say("clock12 init: cannot write the file at /dev/tty\n");
+    }
     close(file);
   }
   PseudoTerminal terminal;
