@@ -1,6 +1,7 @@
 // clock12's local time in every zone setting, against date's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -352,14 +353,26 @@ std::string disagreement(const ZoneSetting& setting, const std::string& stamp) {
   return shown;
 }
 
+// The CPUs that this process may run on, as nproc counts them: under
+// taskset or in a container given a CPU set, hardware_concurrency still gives
+// every CPU of the machine, and as many workers as that would crowd the few
+// there are, stretching each run.
+unsigned usable_cpus() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cpus));
+  }
+  return std::thread::hardware_concurrency();
+}
+
 TEST_F(Clock12, ShowsWhatDateShowsInEveryZoneSetting) {
   ScratchDirectory scratch;
   std::vector<ZoneSetting> settings = zone_settings(scratch);
   std::vector<std::string> results(settings.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
-  const unsigned parallel =
-      std::clamp(std::thread::hardware_concurrency(), 1U, 16U);
+  const unsigned parallel = std::clamp(usable_cpus(), 1U, 16U);
   for (unsigned i = 0; i < parallel; ++i) {
     workers.emplace_back([&, i] {
       const std::string stamp =
