@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/support/child_process.h"
+#include "tests/support/run_seconds.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/twelve_hour.h"
 
@@ -112,11 +113,9 @@ class Clock12Com : public testing::TestWithParam<DosCase> {
 
 TEST_P(Clock12Com, ShowsTheTimeAndLeavesTheCursorAfterIt) {
   const DosCase& c = GetParam();
-  const auto started = std::chrono::steady_clock::now();
+  const std::time_t started = second_before_a_run();
   const ChildResult session = run(c);
-  const auto session_seconds = std::chrono::ceil<std::chrono::seconds>(
-                                   std::chrono::steady_clock::now() - started)
-                                   .count();
+  const std::time_t turned = second_after_a_run() - started;
   ASSERT_FALSE(session.timed_out) << session.standard_error;
   ASSERT_EQ(session.exit_code, 0) << session.standard_error;
   ASSERT_TRUE(drive_.exists("SCREEN.DAT")) << "the batch did not run";
@@ -126,9 +125,12 @@ TEST_P(Clock12Com, ShowsTheTimeAndLeavesTheCursorAfterIt) {
   const std::string text = first_row.substr(0, first_row.find(' '));
 
   // DOSBox starts its clock at the set time and lets it run while it boots
-  // and runs the batch, which takes longer on a loaded machine. The clock
-  // ticks 18.2 times a second from a start rounded to a tick, so the reading
-  // may also be a second early.
+  // and runs the batch, which takes longer on a loaded machine. faketime
+  // moves the clock by whole seconds, keeping the fraction of the second it
+  // starts in, so the DOS clock turns its seconds with the wall clock's: it
+  // reads the set second or one that the wall clock turned to during the
+  // session. It ticks 18.2 times a second from a start rounded down to a
+  // tick, so the reading may also be a second early.
   // "HH:MM:SS"
   const std::string set_time = c.time;
   ASSERT_EQ(set_time.size(), 8U);
@@ -137,13 +139,13 @@ TEST_P(Clock12Com, ShowsTheTimeAndLeavesTheCursorAfterIt) {
   const int second = std::stoi(set_time.substr(6, 2));
   const int set = hour * 3600 + minute * 60 + second;
   bool within = false;
-  for (long long late = -1; late <= session_seconds && !within; ++late) {
+  for (std::time_t late = -1; late <= turned && !within; ++late) {
     within =
         text == twelve_hour(static_cast<int>((set + 86400 + late) % 86400));
   }
   EXPECT_TRUE(within) << "shown \"" << text << "\", expected "
-                      << twelve_hour(set) << " or up to " << session_seconds
-                      << " s after it, the length of the session";
+                      << twelve_hour(set) << " or up to " << turned
+                      << " s after it, the seconds that the session turned";
 
   // Nothing else anywhere on the screen, and no line end: the cursor waits
   // on the same row, right after the last letter.

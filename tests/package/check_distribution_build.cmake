@@ -4,7 +4,9 @@
 # its package tools export them. Then the installed files are compared with
 # the .deb's, and the host's end-to-end suite runs on the installed program.
 #   -DTARBALL= -DROOT= -DVERSION= -DDISTRIBUTION= -DDEB= -DPOSIX_TESTS=
-#   -DSTRIP= -DJOBS=
+#   -DSTRIP= -DMAX_JOBS=
+# MAX_JOBS caps the build's and the tests' jobs, which are otherwise as
+# many as the processors this script may use.
 # DISTRIBUTION is one of:
 #   debian  dpkg-buildflags with hardening=+all, every option at its default
 #           (cross builds, Windows and all) but the tests: what a user of
@@ -16,6 +18,11 @@
 #   fedora  Fedora's optflags and its linker flags, the packagers' commands
 #           with the native program's own tests, run with no terminal.
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
+
+usable_processors(jobs)
+if(jobs GREATER MAX_JOBS)
+  set(jobs ${MAX_JOBS})
+endif()
 
 set(top clock12-${VERSION})
 file(REMOVE_RECURSE "${ROOT}")
@@ -71,11 +78,11 @@ else()
   list(APPEND configure -DCLOCK12_NATIVE_ONLY=ON -DCLOCK12_FUZZ_SECONDS=5)
 endif()
 run(${CMAKE_COMMAND} ${configure})
-run(${CMAKE_COMMAND} --build "${build}" -j ${JOBS})
+run(${CMAKE_COMMAND} --build "${build}" -j ${jobs})
 if(DISTRIBUTION STREQUAL "fedora")
   # setsid: a session of its own, with no controlling terminal.
   execute_process(COMMAND setsid -w ${CMAKE_CTEST_COMMAND} --test-dir
-    "${build}" -j ${JOBS} --output-on-failure
+    "${build}" -j ${jobs} --output-on-failure
     INPUT_FILE /dev/null RESULT_VARIABLE result
     OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT result EQUAL 0)

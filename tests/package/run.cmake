@@ -2,6 +2,25 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../../targets/release/linked_packages.cmake)
 
+# usable_processors(variable): the processors that this process may run
+# on now, as nproc counts them from its CPU affinity: under taskset, or in
+# a container given a CPU set, fewer than the machine has. Counted as a check
+# runs, not when the build was configured, which may have been on every
+# processor. Where there is no nproc (macOS, the BSDs), ProcessorCount's
+# count; at least 1.
+function(usable_processors variable)
+  execute_process(COMMAND nproc RESULT_VARIABLE result
+    OUTPUT_VARIABLE count ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT result EQUAL 0 OR NOT count MATCHES "^[1-9][0-9]*$")
+    include(ProcessorCount)
+    ProcessorCount(count)
+    if(count EQUAL 0)
+      set(count 1)
+    endif()
+  endif()
+  set(${variable} ${count} PARENT_SCOPE)
+endfunction()
+
 # run(COMMAND...): runs a command, stops the script with its output if it
 # fails, and leaves what it printed in `output`.
 function(run)

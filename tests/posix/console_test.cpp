@@ -228,29 +228,47 @@ INSTANTIATE_TEST_SUITE_P(
     });
 #endif
 
+// What the terminal may show when a fault stops the time after `shown`
+// characters and `after` follows: the text of each second that the run
+// spanned, cut there, since a run that spans two may have read either.
+std::vector<std::string> cut_to(const std::vector<std::string>& allowed,
+                                std::size_t shown, const std::string& after) {
+  std::vector<std::string> cut;
+  cut.reserve(allowed.size());
+  for (const std::string& text : allowed) {
+    cut.push_back(text.substr(0, shown) + after);
+  }
+  return cut;
+}
+
 // With standard error closed the terminal would be the first free
 // descriptor, 2, and a failed write would send the error line through it
 // into the text. The text stops where the write failed, and the return code
 // still says so.
 TEST_F(Clock12, WithStandardErrorClosedKeepsTheErrorOffTheTerminal) {
-  ChildSpec spec = clock12(zone_showing(21 * 3600 + 5 * 60 + 7, utc_now()));
-  spec.standard_error = Stream::closed;
-  spec.console_write_fault =
-      ConsoleWriteFault{ConsoleWriteFault::Kind::fail, 4, EIO};
-  const ChildResult run = run_child(spec);
-  ASSERT_FALSE(run.timed_out);
-  EXPECT_EQ(run.terminal.size(), 4U) << run.terminal;
-  EXPECT_EQ(run.terminal.find("clock12"), std::string::npos) << run.terminal;
-  EXPECT_EQ(run.standard_output, "");
-  EXPECT_EQ(run.exit_code, 1);
+  const TimedRun run = run_showing(
+      21 * 3600 + 5 * 60 + 7, {},
+      ConsoleWriteFault{ConsoleWriteFault::Kind::fail, 4, EIO}, Stream::closed);
+  ASSERT_FALSE(run.result.timed_out);
+  EXPECT_EQ(run.result.terminal.size(), 4U) << run.result.terminal;
+  EXPECT_EQ(run.result.terminal.find("clock12"), std::string::npos)
+      << run.result.terminal;
+  const std::vector<std::string> cut = cut_to(run.allowed, 4, "");
+  EXPECT_TRUE(one_of(run.result.terminal, cut))
+      << "shown \"" << run.result.terminal << "\", expected " << listed(cut);
+  EXPECT_EQ(run.result.standard_output, "");
+  EXPECT_EQ(run.result.exit_code, 1);
 }
 
 struct FaultCase {
   const char* name;
   ConsoleWriteFault fault;
   Stream standard_error;
-  const char* terminal;  // everything the terminal shows; nullptr: the time
-  int reported;          // the error in the message; 0: the run succeeds
+  // The terminal shows the first `shown` characters of the time (npos: all
+  // of it), then `after`.
+  std::size_t shown;
+  const char* after;
+  int reported;  // the error in the message; 0: the run succeeds
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -264,12 +282,11 @@ TEST_P(Clock12ConsoleFault, StopsAtTheFailedWriteAndSaysWhy) {
       run_showing(21 * 3600 + 5 * 60 + 7, {}, c.fault, c.standard_error);
   ASSERT_FALSE(run.result.timed_out);
   ASSERT_EQ(run.allowed.front(), "9:05.07pm");
-  if (c.terminal == nullptr) {
-    EXPECT_TRUE(one_of(run.result.terminal, run.allowed))
-        << run.result.terminal;
-  } else {
-    EXPECT_EQ(run.result.terminal, c.terminal);
-  }
+  const std::vector<std::string> expected =
+      cut_to(run.allowed, c.shown, c.after);
+  EXPECT_TRUE(one_of(run.result.terminal, expected))
+      << "shown \"" << run.result.terminal << "\", expected "
+      << listed(expected);
   EXPECT_EQ(run.result.standard_output, "");
   const bool captured = c.standard_error == Stream::captured;
   EXPECT_EQ(run.result.standard_error,
@@ -288,40 +305,51 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"Interrupted",
                   {Kind::interrupt, 0, 0},
                   Stream::captured,
-                  nullptr,
+                  std::string::npos,
+                  "",
                   0},
-        // A terminal gone before the first character, or part way.
+        // A terminal gone before the first character, or part way: at
+        // 9:05.07pm these show "", "9:05" and "9:05.07p".
         FaultCase{
-            "HungUpAtOnce", {Kind::fail, 0, EIO}, Stream::captured, "", EIO},
+            "HungUpAtOnce", {Kind::fail, 0, EIO}, Stream::captured, 0, "", EIO},
         FaultCase{"HungUpAfterHour",
                   {Kind::fail, 4, EIO},
                   Stream::captured,
-                  "9:05",
+                  4,
+                  "",
                   EIO},
         FaultCase{"HungUpAtLastLetter",
                   {Kind::fail, 8, EIO},
                   Stream::captured,
-                  "9:05.07p",
+                  8,
+                  "",
                   EIO},
-        FaultCase{
-            "NoSpace", {Kind::fail, 2, ENOSPC}, Stream::captured, "9:", ENOSPC},
+        FaultCase{"NoSpace",
+                  {Kind::fail, 2, ENOSPC},
+                  Stream::captured,
+                  2,
+                  "",
+                  ENOSPC},
         // A write that makes no progress is a failure too, not a retry.
         FaultCase{"NoProgress",
                   {Kind::no_progress, 3, 0},
                   Stream::captured,
-                  "9:0",
+                  3,
+                  "",
                   EIO},
         // Standard error on the same terminal: the line starts on a line of
         // its own once part of the time is there, and only then.
         FaultCase{"ErrorOnTheTerminalAfterHour",
                   {Kind::fail, 4, EIO},
                   Stream::terminal,
-                  "9:05\r\nclock12: cannot write to the console: "
+                  4,
+                  "\r\nclock12: cannot write to the console: "
                   "Input/output error\r\n",
                   EIO},
         FaultCase{"ErrorOnTheTerminalAtOnce",
                   {Kind::fail, 0, EIO},
                   Stream::terminal,
+                  0,
                   "clock12: cannot write to the console: "
                   "Input/output error\r\n",
                   EIO}),

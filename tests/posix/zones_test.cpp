@@ -1,6 +1,7 @@
 // clock12's local time in every zone setting, against date's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -286,10 +287,28 @@ ChildSpec in_setting(ChildSpec spec, const ZoneSetting& setting) {
   return spec;
 }
 
-// What date shows in the setting, or why it showed nothing.
-std::string date_shows(const ZoneSetting& setting) {
+// What date shows in the setting, or why it showed nothing: at the time it
+// reads, or, with `stamp` (a file), at the file's time, which is set to
+// `instant` first. A file's time rather than -d @instant, whose parse has
+// glibc reckon the present before the instant, and glibc's answer in some
+// zones hangs on what it reckoned before.
+std::string date_shows(const ZoneSetting& setting,
+                       const std::string& stamp = "", std::time_t instant = 0) {
   ChildSpec spec;
   spec.argv = {"date", "+%-I:%M.%S%P"};
+  if (!stamp.empty()) {
+    const int fd = open(stamp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const timespec times[2] = {{instant, 0}, {instant, 0}};
+    if (fd < 0 || futimens(fd, times) != 0) {
+      const std::string why = std::strerror(errno);
+      if (fd >= 0) {
+        close(fd);
+      }
+      return "(cannot date " + stamp + ": " + why + ")";
+    }
+    close(fd);
+    spec.argv.insert(spec.argv.begin() + 1, {"-r", stamp});
+  }
   spec.console = Console::none;
   const ChildResult run = run_child(in_setting(spec, setting));
   std::string text = run.standard_output;
@@ -301,28 +320,50 @@ std::string date_shows(const ZoneSetting& setting) {
   return text;
 }
 
-// Empty when clock12 agrees with date in the setting; else what it showed.
-std::string disagreement(const ZoneSetting& setting) {
-  std::string last;
-  // A loaded machine can stretch date, clock12, date over more than a
-  // second; only a run that disagrees every time is a mismatch.
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const std::string before = date_shows(setting);
-    const ChildResult run = run_child(in_setting(clock12(""), setting));
-    const std::string after = date_shows(setting);
-    if (run.exit_code == 0 && run.standard_error.empty() &&
-        (run.terminal == before || run.terminal == after)) {
-      return "";
-    }
-    last = "clock12 showed \"";
-    last += run.terminal;
-    last += "\" (return code " + std::to_string(run.exit_code);
-    last += ", signal " + std::to_string(run.signal);
-    last += ", error \"" + run.standard_error;
-    last += "\"); date showed \"" + before;
-    last += "\" then \"" + after + "\"";
+// Empty when clock12 shows what date shows in the setting at a second that
+// the run spans; else what each showed. date runs just before clock12 and
+// just after it; on a loaded machine the three can take more than a second,
+// and clock12 may then read a second between date's two, whose text date
+// gives again from `stamp`, a file of the caller's.
+std::string disagreement(const ZoneSetting& setting, const std::string& stamp) {
+  const std::time_t start = utc_now();
+  const std::string before = date_shows(setting);
+  const ChildResult run = run_child(in_setting(clock12(""), setting));
+  const std::string after = date_shows(setting);
+  const std::time_t end = utc_now();
+  std::vector<std::string> between;
+  for (std::time_t second = start + 1; second < end; ++second) {
+    between.push_back(date_shows(setting, stamp, second));
   }
-  return last;
+  if (run.exit_code == 0 && run.standard_error.empty() &&
+      (run.terminal == before || run.terminal == after ||
+       one_of(run.terminal, between))) {
+    return "";
+  }
+  std::string shown = "clock12 showed \"";
+  shown += run.terminal;
+  shown += "\" (return code " + std::to_string(run.exit_code);
+  shown += ", signal " + std::to_string(run.signal);
+  shown += ", error \"" + run.standard_error;
+  shown += "\"); date showed \"" + before;
+  shown += "\" then \"" + after + "\"";
+  if (!between.empty()) {
+    shown += ", and between them " + listed(between);
+  }
+  return shown;
+}
+
+// The CPUs that this process may run on, as nproc counts them: under
+// taskset or in a container given a CPU set, hardware_concurrency still gives
+// every CPU of the machine, and as many workers as that would crowd the few
+// there are, stretching each run.
+unsigned usable_cpus() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+    return static_cast<unsigned>(CPU_COUNT(&cpus));
+  }
+  return std::thread::hardware_concurrency();
 }
 
 TEST_F(Clock12, ShowsWhatDateShowsInEveryZoneSetting) {
@@ -331,12 +372,13 @@ TEST_F(Clock12, ShowsWhatDateShowsInEveryZoneSetting) {
   std::vector<std::string> results(settings.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
-  const unsigned parallel =
-      std::clamp(std::thread::hardware_concurrency(), 1U, 16U);
+  const unsigned parallel = std::clamp(usable_cpus(), 1U, 16U);
   for (unsigned i = 0; i < parallel; ++i) {
-    workers.emplace_back([&] {
+    workers.emplace_back([&, i] {
+      const std::string stamp =
+          (scratch.path() / ("stamp-" + std::to_string(i))).string();
       for (std::size_t k = next++; k < settings.size(); k = next++) {
-        results[k] = disagreement(settings[k]);
+        results[k] = disagreement(settings[k], stamp);
       }
     });
   }

@@ -2,6 +2,7 @@
 // console, and with no terminal, where it has none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/run_seconds.h"
+#include "tests/support/twelve_hour.h"
 
 namespace {
 
@@ -20,11 +23,12 @@ std::string without_terminal_controls(const std::string& drawn) {
   return std::regex_replace(drawn, control, "");
 }
 
-int second_of_day_now() {
-  const std::time_t now = std::time(nullptr);
+// The text for UTC second `utc` in this machine's local time, which wine
+// takes for its own.
+std::string local_text(std::time_t utc) {
   std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+  localtime_r(&utc, &local);
+  return twelve_hour(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
 }
 
 // The second of the day that a 12-hour text names, or -1 if it is not one.
@@ -97,22 +101,24 @@ class Clock12ExeOnConsole : public Clock12Exe,
                             public testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(Clock12ExeOnConsole, ShowsTheCurrentTimeOnTheConsoleOnly) {
-  const int before = second_of_day_now();
+  const std::time_t start = second_before_a_run();
   const ChildResult run = run_child(clock12(GetParam().args));
-  const int after = second_of_day_now();
+  const std::time_t end = second_after_a_run();
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.standard_output, "");
 
-  // The whole text, with no line end, and within the seconds of the run.
+  // The whole text, with no line end, and that of a second the run spanned.
   const std::string text = without_terminal_controls(run.terminal);
-  const int shown = second_of_day_shown(text);
-  ASSERT_NE(shown, -1) << "not a 12-hour time: \"" << text << "\"";
-  const int slack = 3;
-  const int span = (after - before + 86400) % 86400;
-  const int offset = (shown - before + 86400 + slack) % 86400;
-  EXPECT_LE(offset, span + 2 * slack)
-      << "shown " << text << ", clock said " << before << " to " << after;
+  ASSERT_NE(second_of_day_shown(text), -1)
+      << "not a 12-hour time: \"" << text << "\"";
+  std::vector<std::string> allowed;
+  for (std::time_t second = start; second <= end; ++second) {
+    allowed.push_back(local_text(second));
+  }
+  EXPECT_NE(std::find(allowed.begin(), allowed.end(), text), allowed.end())
+      << "shown " << text << ", expected one of the run's seconds, "
+      << allowed.front() << " to " << allowed.back();
 }
 
 INSTANTIATE_TEST_SUITE_P(
