@@ -6,7 +6,6 @@
 // --zones lists the zone files the boot must put in the initramfs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -138,18 +137,6 @@ std::vector<std::string> texts_between(const Case& run, long long before,
         twelve_hour(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec));
   }
   return texts;
-}
-
-std::string listed(const std::vector<std::string>& texts) {
-  std::string list;
-  for (const std::string& text : texts) {
-    list += (list.empty() ? "\"" : ", \"") + text + "\"";
-  }
-  return list;
-}
-
-bool one_of(const std::string& text, const std::vector<std::string>& allowed) {
-  return std::ranges::find(allowed, text) != allowed.end();
 }
 
 // The error line a case must give on this kernel.

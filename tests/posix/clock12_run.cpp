@@ -149,18 +149,6 @@ TimedRun run_showing(int second_of_day, const std::vector<std::string>& args,
   return run_timed_showing(spec, second_of_day, start);
 }
 
-bool one_of(const std::string& text, const std::vector<std::string>& allowed) {
-  return std::ranges::find(allowed, text) != allowed.end();
-}
-
-std::string listed(const std::vector<std::string>& texts) {
-  std::string all;
-  for (const std::string& text : texts) {
-    all += (all.empty() ? "" : " or ") + text;
-  }
-  return all;
-}
-
 void expect_shown_on_terminal_only(const TimedRun& run) {
   ASSERT_FALSE(run.result.timed_out);
   EXPECT_TRUE(one_of(run.result.terminal, run.allowed))

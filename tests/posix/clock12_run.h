@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/twelve_hour.h"
 
 // What the build says of the program under test and its machine, in
 // machine.cpp: the one file of the suite compiled for each machine, with
@@ -103,9 +104,6 @@ TimedRun run_showing(int second_of_day,
                      const std::vector<std::string>& args = {},
                      std::optional<ConsoleWriteFault> fault = {},
                      Stream standard_error = Stream::captured);
-
-bool one_of(const std::string& text, const std::vector<std::string>& allowed);
-std::string listed(const std::vector<std::string>& texts);
 
 // Exactly the text, no line end, on the terminal; nothing on standard output
 // or standard error; return code 0.
