@@ -351,13 +351,11 @@ int main(int argc, char** argv) {
                                  ? size_of(row.path)
                                  : stripped_size(strip, row.path, scratch);
       const std::string name = row.name;
-      // Open Watcom's code generation sets the DOS floor; there the goal is
-      // no growth.
       long long goal = 16LL * 1024;
       if (name.find("clock12.exe") != std::string::npos) {
         goal = 4LL * 1024;
       } else if (name.find("CLOCK12.COM") != std::string::npos) {
-        goal = 192;
+        goal = 128;
       }
       std::printf("| %s | %s | at most %s: %s |\n", row.name,
                   file_size(size).c_str(), with_commas(goal).c_str(),

@@ -6,8 +6,6 @@
 #ifndef CLOCK12_PLATFORM_PLATFORM_H
 #define CLOCK12_PLATFORM_PLATFORM_H
 
-#include "platform/compiler.h"
-
 // One reading of the system clock, in local time.
 struct TimeOfDay {
   unsigned char hour;        // 0 to 23
@@ -24,6 +22,6 @@ TimeOfDay read_clock();
 void write_console_char(char character);
 
 // Ends the program with the given return code.
-CLOCK12_NORETURN void end_program(unsigned char return_code);
+[[noreturn]] void end_program(unsigned char return_code);
 
 #endif

@@ -3,8 +3,7 @@
 
 #include "platform/platform.h"
 
-// Zero at the start, as every static is (the DOS link keeps it inside the
-// image, where DOS cannot leave it unset). Never cleared after that: a call
+// Zero at the start, as every static is. Never cleared after that: a call
 // reads back only the places it has just written.
 char digit_buffer[digit_buffer_size];
 

@@ -1,10 +1,11 @@
 // The time report and its decimal writer: the whole program above the
 // platform seam. Nothing here includes a system header, so the same code
-// builds freestanding for DOS and hosted everywhere else.
+// builds with no C library for Linux and Windows, and on the system's for the
+// portable program and the tests. DOS has a program of its own,
+// platform/dos.asm, with the same names and steps: no compiler that Debian
+// packages makes 8086 code from C++.
 #ifndef CLOCK12_REPORT_DECIMAL_WRITER_H
 #define CLOCK12_REPORT_DECIMAL_WRITER_H
-
-#include "platform/compiler.h"
 
 // Scratch room for the digits of one number, built least significant first.
 // Three places hold any 8-bit value.
@@ -19,6 +20,6 @@ void write_decimal(unsigned char value, char*& scratch);
 
 // The program's entry and main line: reads the clock once, writes the time as
 // "9:05.07pm" with no line end, and ends the program with return code 0.
-CLOCK12_NORETURN void report_time();
+[[noreturn]] void report_time();
 
 #endif

@@ -232,17 +232,19 @@ elseif(PACKAGE STREQUAL "source")
   tar_stage(${entries})
 
 elseif(PACKAGE STREQUAL "dos_zip")
-  # -DCOM= -DLSM= -DREADME= -DLICENSE= -DZIP=
+  # -DCOM= -DLSM= -DREADME= -DLICENSE= -DSOURCE= -DZIP=
   # The layout FreeDOS's package managers install: 8.3 upper-case names,
   # the metadata under APPINFO, the program under BIN, documents under
-  # DOC\CLOCK12, text in CR LF.
+  # DOC\CLOCK12, the source it is assembled from under SOURCE\CLOCK12,
+  # text in CR LF.
   stage("${LSM}" APPINFO/CLOCK12.LSM CRLF)
   stage("${COM}" BIN/CLOCK12.COM)
   stage("${README}" DOC/CLOCK12/README.TXT CRLF)
   stage("${LICENSE}" DOC/CLOCK12/LICENSE.TXT CRLF)
+  stage("${SOURCE}" SOURCE/CLOCK12/CLOCK12.ASM CRLF)
   settle_stage()
   zip_stage(APPINFO/CLOCK12.LSM BIN/CLOCK12.COM DOC/CLOCK12/README.TXT
-    DOC/CLOCK12/LICENSE.TXT)
+    DOC/CLOCK12/LICENSE.TXT SOURCE/CLOCK12/CLOCK12.ASM)
 
 elseif(PACKAGE STREQUAL "windows_zip")
   # -DEXE= -DMAP= (its linker map) -DREADME= -DLICENSE= -DZIP=

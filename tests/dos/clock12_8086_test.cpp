@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/report_cases.h"
 #include "tests/support/twelve_hour.h"
 
 namespace {
@@ -137,21 +138,22 @@ TEST(Needs8086Only, TellsLaterInstructionsFromThe8086s) {
   }
 }
 
-struct Segment {
+struct Section {
   std::string name;
   std::uint32_t start = 0;  // from the start of the program segment
   std::uint32_t size = 0;
 };
 
-// The segments that the linker's map lists, with their places.
-std::vector<Segment> map_segments() {
+// The sections that nasm's map lists, with their places: the summary table's
+// rows of Vstart, Start, Stop and Length in hexadecimal, Class and Name.
+std::vector<Section> map_sections() {
   std::istringstream map(
       read_bytes(test_setting("CLOCK12_COM_MAP", CLOCK12_COM_MAP)));
-  std::vector<Segment> segments;
+  std::vector<Section> sections;
   std::string line;
   bool in_table = false;
   while (std::getline(map, line)) {
-    if (line.rfind("=======", 0) == 0) {
+    if (line.rfind("Vstart", 0) == 0) {
       in_table = true;
       continue;
     }
@@ -159,31 +161,24 @@ std::vector<Segment> map_segments() {
       continue;
     }
     if (line.empty()) {
-      if (segments.empty()) {
-        continue;
-      }
       break;
     }
     std::istringstream fields(line);
-    std::string name;
+    std::string vstart;
+    std::string start;
+    std::string stop;
+    std::string length;
     std::string class_name;
-    std::string group;
-    std::string address;
-    std::string size;
-    fields >> name >> class_name >> group >> address >> size;
-    // SEGMENT:OFFSET in hexadecimal, as 001b:0006.
-    char* end = nullptr;
-    const unsigned long paragraph = std::strtoul(address.c_str(), &end, 16);
-    if (*end != ':') {
+    std::string name;
+    if (!(fields >> vstart >> start >> stop >> length >> class_name >> name)) {
       ADD_FAILURE() << "map line not understood: " << line;
-      continue;
+      break;
     }
-    const unsigned long offset = std::strtoul(end + 1, &end, 16);
-    segments.push_back(
-        Segment{name, static_cast<std::uint32_t>(paragraph * 16 + offset),
-                static_cast<std::uint32_t>(std::stoul(size, nullptr, 16))});
+    sections.push_back(Section{
+        name, static_cast<std::uint32_t>(std::stoul(start, nullptr, 16)),
+        static_cast<std::uint32_t>(std::stoul(length, nullptr, 16))});
   }
-  return segments;
+  return sections;
 }
 
 // The whole image, not only what runs: a sweep over the code from its first
@@ -191,14 +186,14 @@ std::vector<Segment> map_segments() {
 TEST(Clock12ComImage, EveryInstructionInTheCodeIsAn8086Instruction) {
   const std::string image = read_bytes(image_path());
   ASSERT_FALSE(image.empty()) << image_path();
-  const std::vector<Segment> segments = map_segments();
-  const Segment* code = nullptr;
-  for (const Segment& segment : segments) {
-    if (segment.name == "_TEXT") {
-      code = &segment;
+  const std::vector<Section> sections = map_sections();
+  const Section* code = nullptr;
+  for (const Section& section : sections) {
+    if (section.name == ".text") {
+      code = &section;
     }
   }
-  ASSERT_NE(code, nullptr) << "no _TEXT in " << CLOCK12_COM_MAP;
+  ASSERT_NE(code, nullptr) << "no .text in " << CLOCK12_COM_MAP;
   ASSERT_EQ(code->start, load_offset);
   ASSERT_LE(code->size, image.size());
 
@@ -227,27 +222,21 @@ TEST(Clock12ComImage, EveryInstructionInTheCodeIsAn8086Instruction) {
   EXPECT_GT(instructions, 10);
 }
 
-// DOS clears nothing past the end of the file, so every static, zeroed ones
-// too, must be inside it.
+// DOS clears nothing past the end of the file, so every variable, zeroed
+// ones too, must be inside it.
 TEST(Clock12ComImage, HoldsEveryStaticInsideTheFile) {
   const std::string image = read_bytes(image_path());
   ASSERT_FALSE(image.empty()) << image_path();
-  const std::vector<Segment> segments = map_segments();
-  ASSERT_FALSE(segments.empty());
-  for (const Segment& segment : segments) {
-    EXPECT_LE(segment.start + segment.size, load_offset + image.size())
-        << segment.name << " lies past the end of the file";
+  const std::vector<Section> sections = map_sections();
+  ASSERT_FALSE(sections.empty());
+  for (const Section& section : sections) {
+    EXPECT_LE(section.start + section.size, load_offset + image.size())
+        << section.name << " lies past the end of the file";
   }
 }
 
 // What the program did through DOS in one run on the emulated CPU.
 struct DosRun {
-  std::uint8_t hour = 0;
-  std::uint8_t minute = 0;
-  std::uint8_t second = 0;
-  std::uint8_t hundredths = 0;
-  std::uint16_t image_size = 0;
-
   std::string console;
   int clock_calls = 0;
   int terminations = 0;
@@ -255,9 +244,21 @@ struct DosRun {
   int deepest_stack = 0;  // bytes below the initial SP, interrupts included
   std::uint64_t instructions = 0;
   std::vector<std::string> faults;
-  // Bytes that DOS or the program itself has set; reading any other is
-  // relying on what an earlier program left in memory.
+};
+
+// The state that the hooks see: the clock that this DOS hands out, the run
+// being recorded, and which bytes hold something that DOS or the program
+// itself set; reading any other is relying on what an earlier program left
+// in memory.
+struct Emulation {
+  std::uint8_t hour = 0;
+  std::uint8_t minute = 0;
+  std::uint8_t second = 0;
+  std::uint8_t hundredths = 0;
+  std::uint16_t image_size = 0;
+  DosRun run;
   std::vector<bool> set;
+  std::vector<std::uint64_t> set_by_the_program;
 };
 
 std::uint16_t read_register(uc_engine* uc, int which) {
@@ -284,7 +285,8 @@ void note_stack(uc_engine* uc, DosRun& run, int extra) {
 
 void on_instruction(uc_engine* uc, std::uint64_t address, std::uint32_t size,
                     void* data) {
-  DosRun& run = *static_cast<DosRun*>(data);
+  Emulation& emulation = *static_cast<Emulation*>(data);
+  DosRun& run = emulation.run;
   ++run.instructions;
   note_stack(uc, run, 0);
   std::uint8_t bytes[16] = {};
@@ -296,7 +298,7 @@ void on_instruction(uc_engine* uc, std::uint64_t address, std::uint32_t size,
   }
   const std::uint64_t offset = address - segment_base;
   if (offset < load_offset ||
-      offset >= std::uint64_t{load_offset} + run.image_size) {
+      offset >= std::uint64_t{load_offset} + emulation.image_size) {
     run.faults.push_back("ran outside the image at " + where(uc));
     uc_emu_stop(uc);
     return;
@@ -311,13 +313,13 @@ void on_instruction(uc_engine* uc, std::uint64_t address, std::uint32_t size,
 
 void on_read(uc_engine* uc, uc_mem_type /*type*/, std::uint64_t address,
              int size, std::int64_t /*value*/, void* data) {
-  DosRun& run = *static_cast<DosRun*>(data);
+  Emulation& emulation = *static_cast<Emulation*>(data);
   const auto end = address + static_cast<std::uint64_t>(size);
   for (std::uint64_t byte = address; byte < end; ++byte) {
-    if (byte >= run.set.size() || !run.set[byte]) {
-      run.faults.push_back("read memory that nothing set, at " +
-                           hex(static_cast<unsigned>(byte), 5) + ", from " +
-                           where(uc));
+    if (byte >= emulation.set.size() || !emulation.set[byte]) {
+      emulation.run.faults.push_back("read memory that nothing set, at " +
+                                     hex(static_cast<unsigned>(byte), 5) +
+                                     ", from " + where(uc));
       uc_emu_stop(uc);
       return;
     }
@@ -326,18 +328,22 @@ void on_read(uc_engine* uc, uc_mem_type /*type*/, std::uint64_t address,
 
 void on_write(uc_engine* /*uc*/, uc_mem_type /*type*/, std::uint64_t address,
               int size, std::int64_t /*value*/, void* data) {
-  DosRun& run = *static_cast<DosRun*>(data);
+  Emulation& emulation = *static_cast<Emulation*>(data);
   const auto end = address + static_cast<std::uint64_t>(size);
-  for (std::uint64_t byte = address; byte < end && byte < run.set.size();
+  for (std::uint64_t byte = address; byte < end && byte < emulation.set.size();
        ++byte) {
-    run.set[byte] = true;
+    if (!emulation.set[byte]) {
+      emulation.set[byte] = true;
+      emulation.set_by_the_program.push_back(byte);
+    }
   }
 }
 
 // This test's DOS: the three services that the program may use, as MS-DOS 2
 // gives them, and nothing else.
 void on_interrupt(uc_engine* uc, std::uint32_t number, void* data) {
-  DosRun& run = *static_cast<DosRun*>(data);
+  Emulation& emulation = *static_cast<Emulation*>(data);
+  DosRun& run = emulation.run;
   note_stack(uc, run, interrupt_frame);
   const std::uint16_t ax = read_register(uc, UC_X86_REG_AX);
   const unsigned function = ax >> 8;
@@ -346,11 +352,12 @@ void on_interrupt(uc_engine* uc, std::uint32_t number, void* data) {
     if (!run.console.empty()) {
       run.faults.push_back("read the clock after writing");
     }
-    write_register(uc, UC_X86_REG_CX,
-                   static_cast<std::uint16_t>(run.hour << 8 | run.minute));
     write_register(
-        uc, UC_X86_REG_DX,
-        static_cast<std::uint16_t>(run.second << 8 | run.hundredths));
+        uc, UC_X86_REG_CX,
+        static_cast<std::uint16_t>(emulation.hour << 8 | emulation.minute));
+    write_register(uc, UC_X86_REG_DX,
+                   static_cast<std::uint16_t>(emulation.second << 8 |
+                                              emulation.hundredths));
     return;
   }
   if (number == 0x29) {
@@ -378,140 +385,201 @@ std::ostream& operator<<(std::ostream& out, ErrorText e) {
   return out << uc_strerror(e.error);
 }
 
-// Loads the image as DOS would and runs it to its end, or to the first
-// fault. Every register DOS makes no promise about starts as garbage, the
-// direction flag included, and every byte outside the program segment
-// prefix and the image is garbage too.
-DosRun run_image(std::uint8_t hour, std::uint8_t minute, std::uint8_t second,
-                 std::uint8_t hundredths) {
-  DosRun run;
-  run.hour = hour;
-  run.minute = minute;
-  run.second = second;
-  run.hundredths = hundredths;
-  run.set.assign(memory_size, false);
+constexpr std::uint8_t garbage = 0xA5;
 
-  const std::string image = read_bytes(image_path());
-  if (image.empty() || image.size() > initial_sp - load_offset - stack_limit) {
-    run.faults.push_back("no image of a size that fits, at " + image_path());
+// One emulated PC with this DOS, which loads the image afresh for each run,
+// as DOS would. Every register DOS makes no promise about starts as garbage,
+// the direction flag included, and every byte outside the program segment
+// prefix and the image is garbage too. The engine, its memory and the code
+// it has translated are kept from one run to the next, and only the bytes a
+// run changed are put back, so that a whole day of runs takes seconds.
+class Dos8086 {
+ public:
+  Dos8086() : image_(read_bytes(image_path())) {
+    if (image_.empty() ||
+        image_.size() > initial_sp - load_offset - stack_limit) {
+      fault_ = "no image of a size that fits, at " + image_path();
+      return;
+    }
+    emulation_.image_size = static_cast<std::uint16_t>(image_.size());
+    emulation_.set.assign(memory_size, false);
+    uc_engine* raw = nullptr;
+    const uc_err opened = uc_open(UC_ARCH_X86, UC_MODE_16, &raw);
+    if (opened != UC_ERR_OK) {
+      fault_ = std::string("uc_open: ") + uc_strerror(opened);
+      return;
+    }
+    uc_.reset(raw);
+    uc_mem_map(raw, 0, memory_size, UC_PROT_ALL);
+    const std::vector<std::uint8_t> filled(memory_size, garbage);
+    uc_mem_write(raw, 0, filled.data(), filled.size());
+
+    // The program segment prefix: INT 20h at its start, and a command tail
+    // that the program must not read but may find there.
+    const char tail[] = " /? hello";
+    psp_[0] = 0xCD;
+    psp_[1] = 0x20;
+    psp_[0x80] = sizeof tail - 1;
+    for (std::size_t i = 0; i + 1 < sizeof tail; ++i) {
+      psp_[0x81 + i] = static_cast<std::uint8_t>(tail[i]);
+    }
+    psp_[0x81 + sizeof tail - 1] = '\r';
+    for (std::uint64_t a = 0; a < load_offset + image_.size(); ++a) {
+      emulation_.set[segment_base + a] = true;
+    }
+    emulation_.set[segment_base + initial_sp] = true;
+    emulation_.set[segment_base + initial_sp + 1] = true;
+
+    uc_hook hooks[4] = {};
+    uc_hook_add(raw, &hooks[0], UC_HOOK_CODE,
+                reinterpret_cast<void*>(&on_instruction), &emulation_, 1, 0);
+    uc_hook_add(raw, &hooks[1], UC_HOOK_INTR,
+                reinterpret_cast<void*>(&on_interrupt), &emulation_, 1, 0);
+    uc_hook_add(raw, &hooks[2], UC_HOOK_MEM_READ,
+                reinterpret_cast<void*>(&on_read), &emulation_, 1, 0);
+    uc_hook_add(raw, &hooks[3], UC_HOOK_MEM_WRITE,
+                reinterpret_cast<void*>(&on_write), &emulation_, 1, 0);
+  }
+
+  // Runs the image to its end, or to the first fault, with the clock at the
+  // given time.
+  DosRun run(std::uint8_t hour, std::uint8_t minute, std::uint8_t second,
+             std::uint8_t hundredths) {
+    if (!fault_.empty()) {
+      DosRun failed;
+      failed.faults.push_back(fault_);
+      return failed;
+    }
+    uc_engine* const uc = uc_.get();
+    for (const std::uint64_t byte : emulation_.set_by_the_program) {
+      emulation_.set[byte] = false;
+      uc_mem_write(uc, byte, &garbage, 1);
+    }
+    emulation_.set_by_the_program.clear();
+    uc_mem_write(uc, segment_base, psp_, sizeof psp_);
+    uc_mem_write(uc, segment_base + load_offset, image_.data(), image_.size());
+    const std::uint8_t return_address[2] = {0, 0};
+    uc_mem_write(uc, segment_base + initial_sp, return_address, 2);
+
+    for (const int segment_register :
+         {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) {
+      write_register(uc, segment_register, program_segment);
+    }
+    write_register(uc, UC_X86_REG_SP, initial_sp);
+    const int garbage_registers[] = {
+        UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX, UC_X86_REG_DX,
+        UC_X86_REG_SI, UC_X86_REG_DI, UC_X86_REG_BP};
+    std::uint16_t value = 0x9C5B;
+    for (const int r : garbage_registers) {
+      write_register(uc, r, value);
+      value = static_cast<std::uint16_t>(value * 31 + 0x1234);
+    }
+    const std::uint16_t direction_flag = 0x0400;
+    write_register(uc, UC_X86_REG_FLAGS, 0x0002 | direction_flag);
+
+    emulation_.hour = hour;
+    emulation_.minute = minute;
+    emulation_.second = second;
+    emulation_.hundredths = hundredths;
+    emulation_.run = DosRun{};
+    DosRun& run = emulation_.run;
+    const uc_err ran =
+        uc_emu_start(uc, segment_base + load_offset, 0, 0, instruction_limit);
+    if (ran != UC_ERR_OK) {
+      std::ostringstream text;
+      text << "stopped at " << where(uc) << ": " << ErrorText{ran};
+      run.faults.push_back(text.str());
+    }
+    if (run.terminations == 0 && run.faults.empty()) {
+      run.faults.push_back("did not end within " +
+                           std::to_string(instruction_limit) + " instructions");
+    }
     return run;
   }
-  run.image_size = static_cast<std::uint16_t>(image.size());
 
-  uc_engine* raw = nullptr;
-  const uc_err opened = uc_open(UC_ARCH_X86, UC_MODE_16, &raw);
-  if (opened != UC_ERR_OK) {
-    run.faults.push_back(std::string("uc_open: ") + uc_strerror(opened));
-    return run;
-  }
-  const std::unique_ptr<uc_engine, decltype(&uc_close)> uc(raw, &uc_close);
-  uc_mem_map(uc.get(), 0, memory_size, UC_PROT_ALL);
-  const std::vector<std::uint8_t> garbage(memory_size, 0xA5);
-  uc_mem_write(uc.get(), 0, garbage.data(), garbage.size());
-
-  // The program segment prefix: INT 20h at its start, and a command tail
-  // that the program must not read but may find there.
-  std::uint8_t psp[load_offset] = {0xCD, 0x20};
-  const char tail[] = " /? hello";
-  psp[0x80] = sizeof tail - 1;
-  for (std::size_t i = 0; i + 1 < sizeof tail; ++i) {
-    psp[0x81 + i] = static_cast<std::uint8_t>(tail[i]);
-  }
-  psp[0x81 + sizeof tail - 1] = '\r';
-  uc_mem_write(uc.get(), segment_base, psp, sizeof psp);
-  uc_mem_write(uc.get(), segment_base + load_offset, image.data(),
-               image.size());
-  const std::uint8_t return_address[2] = {0, 0};
-  uc_mem_write(uc.get(), segment_base + initial_sp, return_address, 2);
-  for (std::uint64_t a = 0; a < load_offset + image.size(); ++a) {
-    run.set[segment_base + a] = true;
-  }
-  run.set[segment_base + initial_sp] = true;
-  run.set[segment_base + initial_sp + 1] = true;
-
-  for (const int segment_register :
-       {UC_X86_REG_CS, UC_X86_REG_DS, UC_X86_REG_ES, UC_X86_REG_SS}) {
-    write_register(uc.get(), segment_register, program_segment);
-  }
-  write_register(uc.get(), UC_X86_REG_SP, initial_sp);
-  const int garbage_registers[] = {UC_X86_REG_AX, UC_X86_REG_BX, UC_X86_REG_CX,
-                                   UC_X86_REG_DX, UC_X86_REG_SI, UC_X86_REG_DI,
-                                   UC_X86_REG_BP};
-  std::uint16_t value = 0x9C5B;
-  for (const int r : garbage_registers) {
-    write_register(uc.get(), r, value);
-    value = static_cast<std::uint16_t>(value * 31 + 0x1234);
-  }
-  const std::uint16_t direction_flag = 0x0400;
-  write_register(uc.get(), UC_X86_REG_FLAGS, 0x0002 | direction_flag);
-
-  uc_hook hooks[4] = {};
-  uc_hook_add(uc.get(), &hooks[0], UC_HOOK_CODE,
-              reinterpret_cast<void*>(&on_instruction), &run, 1, 0);
-  uc_hook_add(uc.get(), &hooks[1], UC_HOOK_INTR,
-              reinterpret_cast<void*>(&on_interrupt), &run, 1, 0);
-  uc_hook_add(uc.get(), &hooks[2], UC_HOOK_MEM_READ,
-              reinterpret_cast<void*>(&on_read), &run, 1, 0);
-  uc_hook_add(uc.get(), &hooks[3], UC_HOOK_MEM_WRITE,
-              reinterpret_cast<void*>(&on_write), &run, 1, 0);
-
-  const uc_err ran = uc_emu_start(uc.get(), segment_base + load_offset, 0, 0,
-                                  instruction_limit);
-  if (ran != UC_ERR_OK) {
-    std::ostringstream text;
-    text << "stopped at " << where(uc.get()) << ": " << ErrorText{ran};
-    run.faults.push_back(text.str());
-  }
-  if (run.terminations == 0 && run.faults.empty()) {
-    run.faults.push_back("did not end within " +
-                         std::to_string(instruction_limit) + " instructions");
-  }
-  return run;
-}
-
-struct TimeCase {
-  std::uint8_t hour;
-  std::uint8_t minute;
-  std::uint8_t second;
-  std::uint8_t hundredths;
-  const char* shown;
+ private:
+  std::string image_;
+  std::string fault_;
+  std::unique_ptr<uc_engine, decltype(&uc_close)> uc_{nullptr, &uc_close};
+  std::uint8_t psp_[load_offset] = {};
+  Emulation emulation_;
 };
 
-void PrintTo(const TimeCase& c, std::ostream* out) {
-  *out << int{c.hour} << ':' << int{c.minute} << ':' << int{c.second} << '.'
-       << int{c.hundredths} << " -> " << c.shown;
+// Everything a run must do, whatever the time: no fault, one clock call
+// before the first character, one end with return code 0, and no more stack
+// than DOS gives.
+void expect_sound(const DosRun& run, const std::string& at) {
+  for (const std::string& fault : run.faults) {
+    ADD_FAILURE() << at << ": " << fault;
+  }
+  EXPECT_EQ(run.clock_calls, 1) << at;
+  EXPECT_EQ(run.terminations, 1) << at;
+  EXPECT_EQ(run.return_code, 0) << at;
+  EXPECT_LE(run.deepest_stack, stack_limit) << at;
 }
 
-class Clock12ComOn8086 : public testing::TestWithParam<TimeCase> {};
+std::string clock_text(int hour, int minute, int second, int hundredths) {
+  char text[32];
+  static_cast<void>(std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d",
+                                  hour, minute, second, hundredths));
+  return text;
+}
+
+class Clock12ComOn8086 : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(Clock12ComOn8086, ShowsTheTimeWithOneClockCallAndEndsWithZero) {
-  const TimeCase& c = GetParam();
-  const DosRun run = run_image(c.hour, c.minute, c.second, c.hundredths);
-  for (const std::string& fault : run.faults) {
-    ADD_FAILURE() << fault;
-  }
+  const ReportCase& c = GetParam();
+  Dos8086 dos;
+  const DosRun run = dos.run(static_cast<std::uint8_t>(c.hour),
+                             static_cast<std::uint8_t>(c.minute),
+                             static_cast<std::uint8_t>(c.second),
+                             static_cast<std::uint8_t>(c.hundredths));
+  expect_sound(run, clock_text(c.hour, c.minute, c.second, c.hundredths));
   EXPECT_EQ(run.console, c.shown);
-  EXPECT_EQ(run.clock_calls, 1);
-  EXPECT_EQ(run.terminations, 1);
-  EXPECT_EQ(run.return_code, 0);
-  EXPECT_LE(run.deepest_stack, stack_limit);
   RecordProperty("instructions", static_cast<int>(run.instructions));
   RecordProperty("stack_bytes", run.deepest_stack);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    TellingTimes, Clock12ComOn8086,
-    testing::Values(TimeCase{0, 0, 0, 0, "12:00.00am"},
-                    TimeCase{0, 5, 7, 99, "12:05.07am"},
-                    TimeCase{9, 5, 7, 50, "9:05.07am"},
-                    TimeCase{10, 20, 30, 1, "10:20.30am"},
-                    TimeCase{11, 59, 59, 99, "11:59.59am"},
-                    TimeCase{12, 0, 0, 0, "12:00.00pm"},
-                    TimeCase{13, 30, 45, 12, "1:30.45pm"},
-                    TimeCase{21, 5, 7, 0, "9:05.07pm"},
-                    TimeCase{23, 59, 59, 99, "11:59.59pm"}),
-    [](const testing::TestParamInfo<TimeCase>& param_info) {
+    TellingTimes, Clock12ComOn8086, testing::ValuesIn(report_cases),
+    [](const testing::TestParamInfo<ReportCase>& param_info) {
       return shows_name(param_info.param.shown);
     });
+
+// The DOS program shares no code with the C++ report, so it is held to the
+// same oracle at every second of the day, as the report is.
+TEST(Clock12ComWholeDay, EverySecondMatchesStrftime) {
+  Dos8086 dos;
+  for (int hour = 0; hour < 24; ++hour) {
+    for (int minute = 0; minute < 60; ++minute) {
+      for (int second = 0; second < 60; ++second) {
+        const DosRun run = dos.run(static_cast<std::uint8_t>(hour),
+                                   static_cast<std::uint8_t>(minute),
+                                   static_cast<std::uint8_t>(second), 50);
+        const std::string at = clock_text(hour, minute, second, 50);
+        expect_sound(run, at);
+        ASSERT_EQ(run.console, shown_by_strftime(hour, minute, second)) << at;
+        ASSERT_FALSE(testing::Test::HasFailure()) << at;
+      }
+    }
+  }
+}
+
+// Every hundredths value that DOS may hand over, at the edges of the day and
+// of noon: none of them shows.
+TEST(Clock12ComHundredths, NeverChangeTheText) {
+  Dos8086 dos;
+  for (const ReportCase& c : report_cases) {
+    for (int hundredths = 0; hundredths <= 99; ++hundredths) {
+      const DosRun run = dos.run(static_cast<std::uint8_t>(c.hour),
+                                 static_cast<std::uint8_t>(c.minute),
+                                 static_cast<std::uint8_t>(c.second),
+                                 static_cast<std::uint8_t>(hundredths));
+      const std::string at = clock_text(c.hour, c.minute, c.second, hundredths);
+      expect_sound(run, at);
+      ASSERT_EQ(run.console, c.shown) << at;
+    }
+  }
+}
 
 }  // namespace

@@ -42,9 +42,8 @@ class Clock12Com : public testing::TestWithParam<DosCase> {
   void SetUp() override {
     dosbox_ = test_setting("CLOCK12_DOSBOX", CLOCK12_DOSBOX);
     faketime_ = test_setting("CLOCK12_FAKETIME", CLOCK12_FAKETIME);
-    if (dosbox_.empty() || faketime_.empty() ||
-        std::string(CLOCK12_SCREEN_DUMP).empty()) {
-      GTEST_SKIP() << "dosbox, faketime or nasm is not installed";
+    if (dosbox_.empty() || faketime_.empty()) {
+      GTEST_SKIP() << "dosbox or faketime is not installed";
     }
     std::filesystem::copy_file(test_setting("CLOCK12_COM", CLOCK12_COM),
                                drive_.path() / "CLOCK12.COM");

@@ -64,10 +64,9 @@ foreach(flag IN LISTS flags)
   set(ENV{${flag}} "${${flag}}")
 endforeach()
 
-# As a build daemon runs it: no CI strictness, none of the team's
-# toolchains, and (for the packagers' commands) no terminal at all.
+# As a build daemon runs it: no CI strictness, and (for the packagers'
+# commands) no terminal at all.
 unset(ENV{CI})
-unset(ENV{WATCOM})
 set(configure -S "${tree}" -B "${build}" -DCMAKE_INSTALL_PREFIX=/usr
   -DCMAKE_BUILD_TYPE=${build_type})
 if(DISTRIBUTION STREQUAL "debian")

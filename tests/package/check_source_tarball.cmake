@@ -38,8 +38,7 @@ endif()
 set(command "${CMAKE_MATCH_1}")
 message(STATUS "in ${tree}: ${command}")
 execute_process(
-  COMMAND env -u CI -u WATCOM
-    sh -c "${command}"
+  COMMAND env -u CI sh -c "${command}"
   WORKING_DIRECTORY "${tree}" RESULT_VARIABLE result
   OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0 OR NOT EXISTS "${tree}/build/release/clock12")
