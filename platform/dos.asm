@@ -39,11 +39,11 @@
 ; Gives:    never returns: the program ends with return code 0.
 ;----------------------------------------------------------------------------
 report_time:
-        cld                             ; lodsb must step forward
-        mov     di, digit_buffer        ; write_decimal hands DI back, so once
+        cld                             ; lodsb and stosb must step forward
+        mov     di, digit_buffer        ; once: write_decimal hands DI back
         mov     ah, 2Ch
-        int     21h                     ; the one reading: nothing can tear
-        mov     [saved_second], dh      ; DX is free for nothing after this
+        int     21h                     ; one reading, so no field can tear
+        mov     [saved_second], dh      ; kept until the seconds are written
         push    cx                      ; the hour and minute, set aside
 
         ; 0 is shown as 12am, 12 as 12pm, 13 to 23 as 1pm to 11pm.
@@ -100,17 +100,19 @@ report_time:
 ; Destroys: AX, BX (int 29h), CX, flags.
 ;----------------------------------------------------------------------------
 write_decimal:
+        ; Division gives the low digit first, so the digits are stacked up
+        ; in digit_buffer and then taken off again, high digit first.
         xor     cx, cx                  ; the number of digits built
 .build:
-        aam                             ; AH = AL / 10, AL = AL mod 10
+        aam                             ; one division: AH quotient, AL digit
         add     al, '0'
-        stosb                           ; division gives the low digit first,
-        inc     cx                      ; so the digits are stacked up
+        stosb                           ; through ES, which is DS in a .COM
+        inc     cx
         mov     al, ah
         test    al, al
         jnz     .build                  ; tested after a digit: 0 gives "0"
 .write:
-        dec     di                      ; and taken off, high digit first
+        dec     di
         mov     al, [di]
         int     29h
         loop    .write
