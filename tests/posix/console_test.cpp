@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -43,6 +44,7 @@ enum class DevTty {
   none,          // no controlling terminal at all
   regular_file,  // these are mounted over /dev/tty
   null_device,
+  random_device,  // answers TCGETS with EINVAL, not ENOTTY
   fifo_without_reader,
   fifo_with_reader,
   folder,  // these replace the whole of /dev
@@ -56,6 +58,7 @@ struct RefusalCase {
   Stream standard_error;
   std::vector<std::pair<__rlimit_resource_t, rlim_t>> limits;
   const char* reason;  // in the error line; nullptr: none can be read
+  std::vector<int> open_descriptors = {};  // inherited above 2
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
@@ -85,6 +88,7 @@ TEST_P(Clock12Refusal, WritesNothingThereAndSaysWhy) {
   spec.standard_output = c.standard_output;
   spec.standard_error = c.standard_error;
   spec.limits = c.limits;
+  spec.open_descriptors = c.open_descriptors;
   int reader = -1;
   switch (c.dev_tty) {
     case DevTty::terminal:
@@ -98,6 +102,9 @@ TEST_P(Clock12Refusal, WritesNothingThereAndSaysWhy) {
       break;
     case DevTty::null_device:
       spec.private_mounts = {{"/dev/null", "/dev/tty"}};
+      break;
+    case DevTty::random_device:
+      spec.private_mounts = {{"/dev/urandom", "/dev/tty"}};
       break;
     case DevTty::fifo_without_reader:
     case DevTty::fifo_with_reader:
@@ -152,6 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 not_a_terminal},
                     RefusalCase{"NullDevice",
                                 DevTty::null_device,
+                                Stream::captured,
+                                Stream::captured,
+                                {},
+                                not_a_terminal},
+                    RefusalCase{"RandomDevice",
+                                DevTty::random_device,
                                 Stream::captured,
                                 Stream::captured,
                                 {},
@@ -212,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 #if !CLOCK12_SANITIZED
-// The console opens as descriptor 1, and nothing above 2 is free. The
+// The console opens as descriptor 1, and nothing above 2 is free: the limit
+// allows none (EINVAL), or the one it allows is taken (EMFILE). The
 // sanitizers' run-time cannot start with so few descriptors, so this runs on
 // the static programs alone.
 INSTANTIATE_TEST_SUITE_P(
@@ -222,11 +236,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 Stream::closed,
                                 Stream::captured,
                                 {{RLIMIT_NOFILE, 2}},
-                                "no file descriptor above 2 is free"}),
+                                "no file descriptor above 2 is free"},
+                    RefusalCase{"OnlyDescriptorAboveTwoTaken",
+                                DevTty::terminal,
+                                Stream::closed,
+                                Stream::captured,
+                                {{RLIMIT_NOFILE, 4}},
+                                "no file descriptor above 2 is free",
+                                {3}}),
     [](const testing::TestParamInfo<RefusalCase>& param_info) {
       return std::string(param_info.param.name);
     });
 #endif
+
+// A terminal held by flow control (Ctrl-S) while clock12 runs: it waits for
+// the terminal to resume, then shows the time.
+TEST_F(Clock12, WaitsForAStoppedTerminal) {
+  const std::time_t start = early_in_a_second();
+  const int second_of_day = 21 * 3600 + 5 * 60 + 7;
+  ChildSpec spec = clock12(zone_showing(second_of_day, start));
+  spec.stopped_for = std::chrono::milliseconds(500);
+  expect_shown_on_terminal_only(run_timed_showing(spec, second_of_day, start));
+}
 
 // What the terminal may show when a fault stops the time after `shown`
 // characters and `after` follows: the text of each second that the run

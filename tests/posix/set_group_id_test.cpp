@@ -1,5 +1,6 @@
-// A set-group-ID run: in the suites of the programs that this kernel runs
-// itself, for which alone the build compiles this file.
+// A set-group-ID run, and a plain run by another user: in the suites of the
+// programs that this kernel runs itself, for which alone the build compiles
+// this file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,40 @@ TEST_F(Clock12, InASetGroupIdRunReadsOnlyTheSystemsZones) {
     SCOPED_TRACE("TZ=" + c.tz + " TZDIR=" + c.tzdir);
     expect_shown_on_terminal_only(run);
   }
+}
+
+// Run by a user and a group that are not root, with no set-user-ID or
+// set-group-ID bit and real and effective IDs alike, clock12 has no
+// AT_SECURE, and TZDIR holds as in any ordinary run. (With real and
+// effective group apart the kernel sets AT_SECURE itself.)
+TEST_F(Clock12, InARunByAnotherUserAndGroupTakesTzdir) {
+  if (suite_machine.zones_agreed) {
+    GTEST_SKIP() << "musl takes no zone folder from TZDIR";
+  }
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the program as another user";
+  }
+  ScratchDirectory scratch;
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0755), 0) << std::strerror(errno);
+  const std::filesystem::path program = scratch.path() / "clock12";
+  std::filesystem::copy_file(binary(), program);
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0) << std::strerror(errno);
+  // A name that only this TZDIR holds.
+  std::filesystem::create_directories(scratch.path() / "Here");
+  std::filesystem::copy_file(zoneinfo / "Asia/Tokyo",
+                             scratch.path() / "Here/Zone");
+  ASSERT_EQ(chmod((scratch.path() / "Here").c_str(), 0755), 0)
+      << std::strerror(errno);
+  ASSERT_EQ(chmod((scratch.path() / "Here/Zone").c_str(), 0644), 0)
+      << std::strerror(errno);
+  const std::time_t start = early_in_a_second();
+  ChildSpec spec = clock12_through(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+      "Here/Zone");
+  spec.argv.back() = program.string();
+  spec.environment.push_back("TZDIR=" + scratch.path().string());
+  expect_shown_on_terminal_only(run_timed_showing(
+      spec, static_cast<int>((start + std::time_t{9} * 3600) % 86400), start));
 }
 
 }  // namespace

@@ -244,6 +244,24 @@ std::vector<ZoneSetting> zone_settings(const ScratchDirectory& scratch) {
   only_dir.label = "TZ unset TZDIR=" + dir;
   only_dir.environment.front() = "TZ";
   settings.push_back(only_dir);
+  // As getenv finds them: the first of two TZ entries, and neither a TZX
+  // before TZ nor a TZDIRX, which only begin with the names. qemu-user
+  // gives its guest one entry of each name, the last, so two TZ entries
+  // reach a program only when it runs natively.
+  if (emulator().empty()) {
+    ZoneSetting twice = zone_setting(tzdir_group, "Asia/Tokyo");
+    twice.label = "TZ=Asia/Tokyo then TZ=UTC";
+    twice.environment.push_back("TZ=UTC");
+    settings.push_back(twice);
+  }
+  ZoneSetting longer_tz = zone_setting(tzdir_group, "UTC");
+  longer_tz.label = "TZX=Asia/Tokyo then TZ=UTC";
+  longer_tz.environment.insert(longer_tz.environment.begin(), "TZX=Asia/Tokyo");
+  settings.push_back(longer_tz);
+  ZoneSetting longer_tzdir = zone_setting(tzdir_group, "Here/Zone");
+  longer_tzdir.label = "TZ=Here/Zone TZDIRX=" + dir;
+  longer_tzdir.environment.push_back("TZDIRX=" + dir);
+  settings.push_back(longer_tzdir);
   for (std::size_t length = 4090; length <= 4100; ++length) {
     settings.push_back(zone_setting(tzdir_group, "Asia/Tokyo",
                                     zone_folder_for_path_of(length)));

@@ -6,10 +6,12 @@
 #include <pty.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,6 +76,8 @@ std::vector<std::string> child_environment(
     std::erase_if(result, [&](const std::string& existing) {
       return existing.compare(0, name.size() + 1, name + "=") == 0;
     });
+  }
+  for (const std::string& change : changes) {
     if (change.find('=') != std::string::npos) {
       result.push_back(change);
     }
@@ -117,6 +121,15 @@ bool settle_stream(int stream, Stream where, int capture_fd, int pipe_fd) {
       !settle_stream(STDERR_FILENO, spec.standard_error, err_fd, pipe_fd)) {
     _exit(126);
   }
+  for (const int fd : spec.open_descriptors) {
+    const int null_fd = open("/dev/null", O_RDONLY);
+    if (null_fd < 0 || dup2(null_fd, fd) < 0) {
+      _exit(126);
+    }
+    if (null_fd != fd) {
+      close(null_fd);
+    }
+  }
   if (!spec.private_mounts.empty() && !private_mount_namespace()) {
     _exit(124);
   }
@@ -132,6 +145,11 @@ bool settle_stream(int stream, Stream where, int capture_fd, int pipe_fd) {
   // The test runner may ignore signals that the program under test must not.
   static_cast<void>(signal(SIGPIPE, SIG_DFL));
   static_cast<void>(signal(SIGHUP, SIG_DFL));
+  // On the terminal itself, so that the program's first write finds it
+  // stopped; the test resumes it.
+  if (spec.stopped_for.count() > 0 && tcflow(STDIN_FILENO, TCOOFF) != 0) {
+    _exit(126);
+  }
   // Last, since from here on the child's own console writes would stop.
   if (fault_socket >= 0) {
     const int listener = install_console_write_filter();
@@ -170,6 +188,9 @@ ChildResult run_child(const ChildSpec& spec) {
        spec.standard_error == Stream::terminal)) {
     throw std::invalid_argument("run_child: no terminal to leave a stream on");
   }
+  if (spec.console == Console::none && spec.stopped_for.count() > 0) {
+    throw std::invalid_argument("run_child: no terminal to stop");
+  }
   CaptureFile out;
   CaptureFile err;
   std::vector<std::string> argv_strings = spec.argv;
@@ -193,6 +214,13 @@ ChildResult run_child(const ChildSpec& spec) {
     close(broken_pipe[0]);
   }
 
+  // Its writing end closes as the child execs, which the stopped terminal's
+  // pause is timed from.
+  int started[2] = {-1, -1};
+  if (spec.stopped_for.count() > 0 && pipe2(started, O_CLOEXEC) != 0) {
+    throw_errno("pipe2");
+  }
+
   int master = -1;
   pid_t pid = -1;
   if (spec.console == Console::pseudo_terminal) {
@@ -209,6 +237,22 @@ ChildResult run_child(const ChildSpec& spec) {
   }
   if (broken_pipe[1] >= 0) {
     close(broken_pipe[1]);
+  }
+  // The terminal's other side, opened here to resume it once the child has
+  // stopped it and started.
+  int stopped = -1;
+  Clock::time_point resume_at{};
+  if (started[0] >= 0) {
+    close(started[1]);
+    char byte = 0;
+    while (read(started[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(started[0]);
+    stopped = ioctl(master, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (stopped < 0) {
+      throw_errno("TIOCGPTPEER");
+    }
+    resume_at = Clock::now() + spec.stopped_for;
   }
   // Readable once the child has ended, so that the wait below needs no
   // polling interval.
@@ -249,6 +293,13 @@ ChildResult run_child(const ChildSpec& spec) {
       }
       break;
     }
+    if (stopped >= 0 && Clock::now() >= resume_at) {
+      if (tcflow(stopped, TCOON) != 0) {
+        throw_errno("tcflow");
+      }
+      close(stopped);
+      stopped = -1;
+    }
     if (reaped && (!terminal_open || Clock::now() > drain_until)) {
       break;
     }
@@ -281,6 +332,9 @@ ChildResult run_child(const ChildSpec& spec) {
   }
   if (listener >= 0) {
     close(listener);
+  }
+  if (stopped >= 0) {
+    close(stopped);
   }
   if (exited >= 0) {
     close(exited);

@@ -45,7 +45,8 @@ enum class Stream {
 struct ChildSpec {
   std::vector<std::string> argv;  // argv[0] is looked up on PATH
   // "NAME=value" entries that are added to, or replace, the test's own
-  // environment; "NAME" alone removes it.
+  // environment; "NAME" alone removes it. Entries of one name all go to the
+  // child, in their order, as execve would pass them.
   std::vector<std::string> environment;
   Console console = Console::pseudo_terminal;
   Stream standard_output = Stream::captured;
@@ -57,6 +58,12 @@ struct ChildSpec {
   std::vector<std::pair<std::string, std::string>> private_mounts;
   // Resource limits set in the child just before exec, as in `ulimit`.
   std::vector<std::pair<__rlimit_resource_t, rlim_t>> limits;
+  // Descriptors above standard error that the child inherits open (on
+  // /dev/null), as from a parent that leaks its files.
+  std::vector<int> open_descriptors;
+  // The terminal's output stopped (tcflow TCOOFF, as Ctrl-S does) before
+  // the program starts, and resumed this long after; zero: never stopped.
+  std::chrono::milliseconds stopped_for{0};
   std::optional<ConsoleWriteFault> console_write_fault;
   std::chrono::milliseconds timeout{std::chrono::seconds(30)};
 };

@@ -117,6 +117,17 @@ std::string fuzzer_finding() {
   return bytes;
 }
 
+// UTC with the leap seconds given, each as (instant, correction).
+std::string with_leaps(
+    const std::vector<std::pair<std::int64_t, std::int32_t>>& leaps) {
+  ZoneParts parts;
+  parts.types = {{0, false, 0}};
+  parts.names = std::string("UTC\0", 4);
+  parts.leaps = leaps;
+  parts.footer = "\n\n";
+  return zone_file(parts);
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> crafted_zone_files() {
@@ -158,6 +169,12 @@ std::vector<std::pair<std::string, std::string>> crafted_zone_files() {
       {"footer_empty", tokyo_with_footer("")},
       {"footer_month_99", tokyo_with_footer("<garbage>+99:99,M99")},
       {"text", "Asia/Tokyo\n"},
+      // No leap second is inserted where a record repeats the correction
+      // before it (as one that marks when the table expires does), nor
+      // where a first record corrects by 0.
+      {"leap_correction_repeated",
+       with_leaps({{1000000000, 1}, {1700000000, 1}})},
+      {"leap_correction_zero_first", with_leaps({{1000000000, 0}})},
       // A fuzzer's finding, kept as it was found: a version 1 header that
       // counts 838,860,800 transitions and no types, ahead of the rest of
       // a version 2 file. The file is refused, without reading past it.

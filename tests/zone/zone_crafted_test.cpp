@@ -77,12 +77,14 @@ TEST_F(ZoneCrafted, GiveWhatGlibcGives) {
   EXPECT_EQ(found, "");
 }
 
-// TZDIR holding the zone: posixrules missing, with too few types, or odd,
+// TZDIR holding the zone: posixrules missing, with too few types, just
+// enough, or odd,
 // for rules that name daylight saving time without dates.
 TEST_F(ZoneCrafted, RulesWithoutDatesTakePosixrulesAsGlibcDoes) {
   const std::vector<std::pair<std::string, std::string>> folders = {
       {"missing", ""},
       {"one_type", version_1_zone(0, 0)},
+      {"two_types", version_1_zone(0, 0, 2)},
       {"sydney", file_bytes(zoneinfo / "Australia/Sydney")},
       {"no_footer_dates", tokyo_with_footer("AAA3BBB")},
       {"truncated", file_bytes(zoneinfo / "Europe/Paris").substr(0, 100)},
@@ -96,7 +98,7 @@ TEST_F(ZoneCrafted, RulesWithoutDatesTakePosixrulesAsGlibcDoes) {
     }
     const std::string dir = (folder_ / name).string();
     for (const char* rule :
-         {"AAA3BBB", "AAA-10BBB-11", "EST5EDT,", "XYZ0ABC"}) {
+         {"AAA3BBB", "AAA-10BBB-11", "EST5EDT", "EST5EDT,", "XYZ0ABC"}) {
       found += disagreements(ZoneCase{rule, dir}, files_);
     }
   }

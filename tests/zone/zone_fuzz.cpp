@@ -259,12 +259,15 @@ ZoneParts made_zone(Choices& c) {
     }
     parts.transitions.emplace_back(when, static_cast<unsigned char>(index));
   }
+  // A correction may also stay as it was: a version 4 file marks when its
+  // table expires so, and a truncated one may start at any correction.
+  static const std::int32_t leap_steps[] = {-1, 0, 1, 1};
   const unsigned leaps = c.one_in(3) ? 1 + c.pick(3) : 0;
   std::int64_t leap_when = near_base(c);
   std::int32_t correction = 0;
   for (unsigned k = 0; k < leaps; ++k) {
     leap_when += c.one_in(2) ? 1 : 15778476 * (1 + c.pick(4));
-    correction += c.one_in(4) ? -1 : 1;
+    correction += one_of(c, leap_steps);
     parts.leaps.emplace_back(leap_when, correction);
   }
   if (c.one_in(3)) {
