@@ -139,8 +139,8 @@ extern void (*__init_array_end[])();
 __attribute__((used)) void clock12_init_start(long* stack) {
   auto** arguments = reinterpret_cast<char**>(stack + 1);
   environ = arguments + stack[0] + 1;
-  for (auto** constructor = __init_array_start;
-       constructor != __init_array_end; ++constructor) {
+  for (auto** constructor = __init_array_start; constructor != __init_array_end;
+       ++constructor) {
     (*constructor)();
   }
 }
@@ -318,8 +318,7 @@ int pause() { return static_cast<int>(call(__NR_pause)); }
 sighandler_t signal(int number, sighandler_t handler) noexcept {
   KernelSigaction wanted{handler, 0, nullptr, {0, 0}};
   KernelSigaction old{};
-  if (call(__NR_rt_sigaction, number, &wanted, &old, sizeof wanted.mask) !=
-      0) {
+  if (call(__NR_rt_sigaction, number, &wanted, &old, sizeof wanted.mask) != 0) {
     return SIG_ERR;
   }
   return old.handler;
@@ -371,8 +370,7 @@ int clock_settime(clockid_t clock, const timespec* when) noexcept {
 
 char* getenv(const char* name) noexcept {
   const std::size_t length = std::strlen(name);
-  for (char** entry = environ; entry != nullptr && *entry != nullptr;
-       ++entry) {
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') {
       return *entry + length + 1;
     }
