@@ -169,6 +169,10 @@ __asm__(
     "3: .long _exit\n");
 
 // --- Files and descriptors. ---
+//
+// The calls that take a variable number of arguments read as many as the
+// most they are ever given, as glibc's do: the kernel looks only at those
+// that the call's command uses.
 
 int open(const char* path, int flags, ...) {
   va_list rest;
