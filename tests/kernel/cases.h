@@ -22,6 +22,10 @@ enum class Setting {
   // The serial console as the controlling terminal, and a regular file in
   // the place of /dev/tty.
   tty_is_a_regular_file,
+  // The serial console as the controlling terminal and standard error
+  // alike, as a shell at that console leaves them: an error line after
+  // part of the time must start on a line of its own.
+  serial_console_standard_error_too,
   // A pseudo-terminal whose other end closes while the program writes to
   // it; the program is not its session's leader, as under a shell.
   hangup_during_the_write,
@@ -142,6 +146,13 @@ inline constexpr Case cases[] = {
      southern_zone,
      0,
      Setting::serial_console,
+     Refused::console_writes,
+     {Kind::fail, 2, ENOSPC},
+     no_space},
+    {"NoSpaceAfterTwoLettersStandardErrorOnTheConsole",
+     northern_zone,
+     0,
+     Setting::serial_console_standard_error_too,
      Refused::console_writes,
      {Kind::fail, 2, ENOSPC},
      no_space},

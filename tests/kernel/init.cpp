@@ -5,11 +5,13 @@
 // host's checks read. Then it powers the machine off.
 //
 // It is test code, built with the machine's own glibc (Debian's cross C
-// library), statically but on Alpha, whose static start-up crashes. Its
-// arguments come from the kernel's command line, as environment variables
-// that the kernel passes on: clock12_console (the console's device name)
-// and clock12_now (today's UTC second, which the guest's clock is set to:
-// some machines' clocks come up in 1970 or in the wrong century).
+// library), statically but on Alpha, whose static start-up crashes; on
+// SH-4, whose glibc does not start, it has none, and sh4_calls.cpp makes
+// the calls it would take from one. Its arguments come from the kernel's
+// command line, as environment variables that the kernel passes on:
+// clock12_console (the console's device name) and clock12_now (today's UTC
+// second, which the guest's clock is set to: some machines' clocks come up
+// in 1970 or in the wrong century).
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -254,9 +256,12 @@ PseudoTerminal open_pseudo_terminal() {
     close(opened);
   }
   const int out_fd = open_capture(output_path);
-  const int err_fd = run.setting == Setting::no_terminal_broken_pipe
-                         ? broken_pipe
-                         : open_capture(error_path);
+  int err_fd = STDIN_FILENO;
+  if (run.setting == Setting::no_terminal_broken_pipe) {
+    err_fd = broken_pipe;
+  } else if (run.setting != Setting::serial_console_standard_error_too) {
+    err_fd = open_capture(error_path);
+  }
   if (out_fd < 0 || err_fd < 0 || dup2(out_fd, STDOUT_FILENO) < 0 ||
       dup2(err_fd, STDERR_FILENO) < 0) {
     _exit(123);

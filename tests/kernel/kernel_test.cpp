@@ -205,15 +205,22 @@ TEST_P(OnItsKernel, RunsAsAUserSeesIt) {
     return;
   }
   // Where the console fails part-way, the letters before the fault are
-  // shown, of whichever second the run read.
+  // shown, of whichever second the run read. With standard error on the
+  // same terminal the error line follows them there, on a line of its own.
   const bool cut = run.refused == Refused::console_writes ||
                    run.setting == Setting::hangup_during_the_write;
+  const bool error_shown =
+      run.setting == Setting::serial_console_standard_error_too;
   std::vector<std::string> letters;
   letters.reserve(allowed.size());
   for (const std::string& text : allowed) {
-    letters.push_back(
+    std::string part =
         cut ? text.substr(0, static_cast<std::size_t>(run.fault.let_through))
-            : "");
+            : "";
+    if (error_shown) {
+      part += (part.empty() ? "" : "\n") + error;
+    }
+    letters.push_back(part);
   }
   EXPECT_TRUE(one_of(shown, letters))
       << "clock12 showed \"" << shown << "\"; the fault allowed "
@@ -221,7 +228,9 @@ TEST_P(OnItsKernel, RunsAsAUserSeesIt) {
   // A pipe with no reader takes nothing, and the return code is still 1,
   // not death by SIGPIPE.
   EXPECT_EQ(standard_error,
-            run.setting == Setting::no_terminal_broken_pipe ? "" : error);
+            run.setting == Setting::no_terminal_broken_pipe || error_shown
+                ? ""
+                : error);
   EXPECT_EQ(field("code"), "1");
   if (run.setting == Setting::tty_is_a_regular_file) {
     EXPECT_EQ(from_hex(field("tty_file")), kernel_cases::tty_file_text)
