@@ -185,28 +185,39 @@ void find_zone_variables(char** environment, const char** tz,
   }
 }
 
-// Zone files are read whole into memory taken with brk: nothing else uses
-// it, and a file's bytes stay in place for as long as the run.
-char* heap_end = nullptr;
-
-// Grows the heap by `bytes`, contiguous with what it gave before.
-bool grow_heap(unsigned long bytes) {
-  if (heap_end == nullptr) {
-    heap_end = machine::set_break(nullptr);
-    if (heap_end == nullptr) {
-      return false;
-    }
-  }
-  char* const wanted = heap_end + bytes;
-  if (machine::set_break(wanted) != wanted) {
-    return false;
-  }
-  heap_end = wanted;
-  return true;
-}
-
 // More than any zone file: a device or FIFO that never ends is no zone.
 const unsigned long largest_zone_file = 16UL << 20U;
+
+// Zone files are read whole into room of the program's own, with no heap:
+// taking memory with brk costs three calls, a mapping to set up and tear
+// down and a page of its own, more than the rest of the zone's work. Each
+// file starts where the one before it ends, and its bytes stay in place for
+// as long as the run. A run reads at most three (a zone file the reader
+// refuses, then posixrules, which the reader may take again for its own
+// footer), and the room holds three of the largest, with the path room the
+// reader needs after them. It costs nothing where it is not touched: it is
+// zero-initialised, so the kernel maps it without reading the file, and a
+// page of it becomes memory only when a byte of it is written.
+//
+// The room is also where the reader writes each path, at its free start:
+// once the file is open the path is done with, and the file's bytes go over
+// it. A path on the stack would take one more stack page in every run.
+//
+// Common storage, so that the linker puts it after everything else in
+// .bss, on every machine (the scripts end .bss with COMMON): the start of
+// the room then shares its page with the program's other variables, and a
+// file smaller than what is left of that page touches no page of its own.
+const unsigned long zone_room_bytes = 3 * largest_zone_file + zone::path_room;
+}  // namespace
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+__attribute__((common)) unsigned char clock12_zone_room[zone_room_bytes];
+namespace {
+// How much of the room the files read so far take.
+unsigned long zone_room_used = 0;
+
+char* zone_path_room(void* /*context*/) {
+  return reinterpret_cast<char*>(clock12_zone_room + zone_room_used);
+}
 
 bool load_zone_file(void* /*context*/, const char* path, zone::File* file) {
   // Blocking, as glibc opens it: a FIFO is read once a writer comes.
@@ -218,23 +229,25 @@ bool load_zone_file(void* /*context*/, const char* path, zone::File* file) {
   const long seek_from_here = 1;  // SEEK_CUR
   const bool seekable =
       machine::call(__NR_lseek, opened, 0, seek_from_here) >= 0;
-  if (heap_end == nullptr && !grow_heap(0)) {
-    close_file(opened);
-    return false;
+  unsigned char* const start = clock12_zone_room + zone_room_used;
+  // The largest file, or what the room has left past the path room that a
+  // next file needs, which three files never reach.
+  unsigned long limit = zone_room_bytes - zone::path_room - zone_room_used;
+  if (limit > largest_zone_file) {
+    limit = largest_zone_file;
   }
-  char* const start = heap_end;
   unsigned long length = 0;
-  unsigned long room = 0;
   bool complete = false;
-  while (length < largest_zone_file) {
-    if (length == room) {
-      const unsigned long step = 64UL << 10U;
-      if (!grow_heap(step)) {
-        break;
-      }
-      room += step;
+  while (length < limit) {
+    // Read to the end of the next 64 KiB at most, as the heap once grew:
+    // a device that never ends, read in one go, would write all the room
+    // before its first bytes could show it is no zone file.
+    const unsigned long step = 64UL << 10U;
+    unsigned long wanted = step - length % step;
+    if (wanted > limit - length) {
+      wanted = limit - length;
     }
-    const long got = read_bytes(opened, start + length, room - length);
+    const long got = read_bytes(opened, start + length, wanted);
     if (got == -EINTR) {
       continue;
     }
@@ -252,9 +265,8 @@ bool load_zone_file(void* /*context*/, const char* path, zone::File* file) {
   }
   close_file(opened);
   // The next file starts where this one ends.
-  heap_end = start + length;
-  *file = zone::File{reinterpret_cast<const unsigned char*>(start), length,
-                     seekable};
+  zone_room_used += length;
+  *file = zone::File{start, length, seekable};
   return complete;
 }
 
@@ -264,8 +276,12 @@ TimeOfDay read_clock() {
   // The zone first: loading it may wait (a slow network file system, or a
   // TZ naming something that blocks), and the clock read after it keeps the
   // text and the moment it is shown together.
-  zone::Zone local{};
-  zone::load(zone_setting, &load_zone_file, nullptr, &local);
+  // Static, not on the stack: its few hundred bytes would carry the calls
+  // beneath onto a stack page of their own in one run of every few, while
+  // here they share the page of the other variables.
+  static zone::Zone local;
+  const zone::Loader loader{&zone_path_room, &load_zone_file, nullptr};
+  zone::load(zone_setting, loader, &local);
   // 64-bit seconds on every machine: the 32-bit machines have a call of
   // their own for them, which kernels before 5.1 lack.
   __kernel_timespec now{};
