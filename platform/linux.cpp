@@ -187,36 +187,102 @@ void find_zone_variables(char** environment, const char** tz,
 
 // More than any zone file: a device or FIFO that never ends is no zone.
 const unsigned long largest_zone_file = 16UL << 20U;
+// The heap grows by this much at a time, and a read asks for no more than
+// the rest of it: what is no zone file is not read far past its start.
+const unsigned long zone_step = 64UL << 10U;
 
-// Zone files are read whole into room of the program's own, with no heap:
-// taking memory with brk costs three calls, a mapping to set up and tear
-// down and a page of its own, more than the rest of the zone's work. Each
-// file starts where the one before it ends, and its bytes stay in place for
-// as long as the run. A run reads at most three (a zone file the reader
-// refuses, then posixrules, which the reader may take again for its own
-// footer), and the room holds three of the largest, with the path room the
-// reader needs after them. It costs nothing where it is not touched: it is
-// zero-initialised, so the kernel maps it without reading the file, and a
-// page of it becomes memory only when a byte of it is written.
+// Zone files are read whole into room of the program's own, and only a
+// file larger than all of it (none that tzdata ships comes near) goes to
+// the heap: taking memory with brk costs three calls, a mapping to set up
+// and tear down and a page of its own, more than the rest of the zone's
+// work. The room is zero-initialised, so the kernel maps it without
+// reading the file, and a page of it becomes memory only when a byte of it
+// is written; kept to a step, it stays far below any limit on a process's
+// data that lets one start.
 //
-// The room is also where the reader writes each path, at its free start:
-// once the file is open the path is done with, and the file's bytes go over
-// it. A path on the stack would take one more stack page in every run.
+// Each path is written at the free start of the room: once the file is
+// open the path is done with, and the file's bytes go over it. A path on
+// the stack would take one more stack page in every run.
 //
 // Common storage, so that the linker puts it after everything else in
 // .bss, on every machine (the scripts end .bss with COMMON): the start of
 // the room then shares its page with the program's other variables, and a
 // file smaller than what is left of that page touches no page of its own.
-const unsigned long zone_room_bytes = 3 * largest_zone_file + zone::path_room;
+const unsigned long zone_room_bytes = zone_step;
 }  // namespace
+// Clang, which only checks this file here, has no common storage in C++.
+#ifdef __clang__
+#define CLOCK12_COMMON_STORAGE
+#else
+#define CLOCK12_COMMON_STORAGE __attribute__((common))
+#endif
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
-__attribute__((common)) unsigned char clock12_zone_room[zone_room_bytes];
+CLOCK12_COMMON_STORAGE char clock12_zone_room[zone_room_bytes];
 namespace {
-// How much of the room the files read so far take.
-unsigned long zone_room_used = 0;
 
+// Where the next file goes, and the end of the memory there: the room,
+// then, once a file has outgrown it, the heap. Each file starts where the
+// one before it ends, and its bytes stay in place for as long as the run.
+char* free_start = nullptr;
+char* free_end = nullptr;
+// The end of the heap, once it is taken: it grows contiguously from there.
+char* heap_end = nullptr;
+
+// Grows the heap by `bytes`, contiguous with what it gave before.
+bool grow_heap(unsigned long bytes) {
+  if (heap_end == nullptr) {
+    heap_end = machine::set_break(nullptr);
+    if (heap_end == nullptr) {
+      return false;
+    }
+  }
+  char* const wanted = heap_end + bytes;
+  if (machine::set_break(wanted) != wanted) {
+    return false;
+  }
+  heap_end = wanted;
+  return true;
+}
+
+// Moves the file read so far at `start`, `length` bytes, to the heap with
+// a step more after it, or grows it there: the memory after it is full.
+bool make_room(char** start, unsigned long length) {
+  if (heap_end != nullptr && free_end == heap_end) {
+    if (!grow_heap(zone_step)) {
+      return false;
+    }
+    free_end = heap_end;
+    return true;
+  }
+  if (!grow_heap(0)) {
+    return false;
+  }
+  char* const moved = heap_end;
+  if (!grow_heap(length + zone_step)) {
+    return false;
+  }
+  for (unsigned long k = 0; k < length; ++k) {
+    moved[k] = (*start)[k];
+  }
+  *start = moved;
+  free_end = heap_end;
+  return true;
+}
+
+// Null: no room for a path left, in the room or in the heap.
 char* zone_path_room(void* /*context*/) {
-  return reinterpret_cast<char*>(clock12_zone_room + zone_room_used);
+  if (free_start == nullptr) {
+    free_start = clock12_zone_room;
+    free_end = clock12_zone_room + zone_room_bytes;
+  }
+  if (static_cast<unsigned long>(free_end - free_start) < zone::path_room) {
+    char* start = free_start;
+    if (!make_room(&start, 0)) {
+      return nullptr;
+    }
+    free_start = start;
+  }
+  return free_start;
 }
 
 bool load_zone_file(void* /*context*/, const char* path, zone::File* file) {
@@ -229,23 +295,19 @@ bool load_zone_file(void* /*context*/, const char* path, zone::File* file) {
   const long seek_from_here = 1;  // SEEK_CUR
   const bool seekable =
       machine::call(__NR_lseek, opened, 0, seek_from_here) >= 0;
-  unsigned char* const start = clock12_zone_room + zone_room_used;
-  // The largest file, or what the room has left past the path room that a
-  // next file needs, which three files never reach.
-  unsigned long limit = zone_room_bytes - zone::path_room - zone_room_used;
-  if (limit > largest_zone_file) {
-    limit = largest_zone_file;
-  }
+  // The path is here, and done with now that the file is open.
+  char* start = free_start;
   unsigned long length = 0;
   bool complete = false;
-  while (length < limit) {
-    // Read to the end of the next 64 KiB at most, as the heap once grew:
-    // a device that never ends, read in one go, would write all the room
-    // before its first bytes could show it is no zone file.
-    const unsigned long step = 64UL << 10U;
-    unsigned long wanted = step - length % step;
-    if (wanted > limit - length) {
-      wanted = limit - length;
+  while (length < largest_zone_file) {
+    if (start + length == free_end && !make_room(&start, length)) {
+      break;
+    }
+    unsigned long wanted = zone_step - length % zone_step;
+    const unsigned long left =
+        static_cast<unsigned long>(free_end - (start + length));
+    if (wanted > left) {
+      wanted = left;
     }
     const long got = read_bytes(opened, start + length, wanted);
     if (got == -EINTR) {
@@ -265,8 +327,9 @@ bool load_zone_file(void* /*context*/, const char* path, zone::File* file) {
   }
   close_file(opened);
   // The next file starts where this one ends.
-  zone_room_used += length;
-  *file = zone::File{start, length, seekable};
+  free_start = start + length;
+  *file = zone::File{reinterpret_cast<const unsigned char*>(start), length,
+                     seekable};
   return complete;
 }
 

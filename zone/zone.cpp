@@ -607,7 +607,7 @@ long long last_standard_offset(const ZoneFile& zone) {
 bool open_zone_file(const Reader& reader, const char* name, File* file) {
   const Loader& loader = *reader.loader;
   char* const path = loader.path_room(loader.context);
-  return zone_path(*reader.setting, name, path) &&
+  return path != nullptr && zone_path(*reader.setting, name, path) &&
          loader.load_file(loader.context, path, file);
 }
 

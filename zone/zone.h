@@ -32,7 +32,8 @@ const int path_room = 4096;
 // few pages as it needs.
 struct Loader {
   // Room for path_room bytes, which the reader writes the next path into
-  // just before it calls load_file with it.
+  // just before it calls load_file with it; null when the loader has none
+  // left, and then the file cannot be read.
   char* (*path_room)(void* context);
   // Opens and reads the file at `path` whole, or returns false if it
   // cannot. The bytes must stay valid as long as the Zone that loaded them.

@@ -1,7 +1,8 @@
 // What a Linux program with no C library needs on every machine: the form
-// of its system call and of its entry point, and the four memory routines
-// that GCC may call even in freestanding code. Each machine file includes
-// this first, then defines machine::call and the entry point.
+// of its system call and of its entry point, the heap through brk, and the
+// four memory routines that GCC may call even in freestanding code. Each
+// machine file includes this first, then defines machine::call and the
+// entry point.
 #ifndef CLOCK12_PLATFORM_LINUX_FREESTANDING_H
 #define CLOCK12_PLATFORM_LINUX_FREESTANDING_H
 
@@ -11,6 +12,14 @@ namespace machine {
 // or minus the error number.
 inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
                  long e = 0);
+
+// brk, for a zone file larger than the program's own room: moves the end
+// of the heap to `wanted` and returns where it now is; nullptr only asks.
+inline char* set_break(char* wanted) {
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): brk answers with an address.
+  return reinterpret_cast<char*>(
+      call(__NR_brk, reinterpret_cast<long>(wanted)));
+}
 
 }  // namespace machine
 
