@@ -2,7 +2,9 @@
 // static program that only ends, with no C library, as clock12 has none),
 // an empty program linked statically against glibc for reference, and date
 // and busybox date, side by side in one run, and prints tables: those
-// figures against the goals, and the size of every program built here.
+// figures against the goals; clock12's start-up against the floor of its
+// own work (a program that does only the system calls clock12 must),
+// with each one's page faults; and the size of every program built here.
 //
 //   clock12_bench [--runs N]
 //
@@ -14,6 +16,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +43,7 @@ struct Program {
   bool built_here = false;               // ours: its stripped size is reported
   long long instructions = 0;
   std::vector<double> wall_microseconds;
+  std::vector<double> page_faults;  // the child's ru_minflt, a run each
   long long stripped_bytes = -1;
 };
 
@@ -62,6 +66,12 @@ long long count_instructions(const std::vector<std::string>& argv,
   return std::stoll(found[1]);
 }
 
+// One run: its wall time, and the page faults the child took.
+struct Run {
+  double microseconds;
+  long page_faults;
+};
+
 // One pseudo-terminal for every timed run, so that opening one is not timed.
 class Terminal {
  public:
@@ -80,12 +90,14 @@ class Terminal {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // From spawn to reaped, in microseconds. posix_spawn starts the child
+  // From spawn to reaped, in microseconds, and the child's minor page
+  // faults (a program of its own, so that no copy of the benchmark's memory
+  // is counted). posix_spawn starts the child
   // without copying the benchmark's memory, which fork would do for every
   // run, adding its cost to every program alike. In a new session, the
   // terminal that the child opens first becomes its controlling terminal.
-  double time_run(const std::vector<char*>& argv,
-                  const std::vector<char*>& envp) const {
+  Run time_run(const std::vector<char*>& argv,
+               const std::vector<char*>& envp) const {
     posix_spawnattr_t attributes{};
     posix_spawn_file_actions_t actions{};
     if (posix_spawnattr_init(&attributes) != 0 ||
@@ -109,7 +121,8 @@ class Terminal {
       throw std::runtime_error(std::string("cannot start ") + argv[0]);
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
     char drain[4096];
     while (read(master_, drain, sizeof drain) > 0) {
@@ -117,7 +130,8 @@ class Terminal {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       throw std::runtime_error(std::string("timed run failed: ") + argv[0]);
     }
-    return std::chrono::duration<double, std::micro>(end - start).count();
+    return Run{std::chrono::duration<double, std::micro>(end - start).count(),
+               usage.ru_minflt};
   }
 
  private:
@@ -167,8 +181,9 @@ void time_interleaved(std::vector<Program>& programs, int runs) {
     for (std::size_t k = 0; k < programs.size(); ++k) {
       const std::size_t i =
           (k + static_cast<std::size_t>(round)) % programs.size();
-      programs[i].wall_microseconds.push_back(
-          terminal.time_run(argvs[i], envps[i]));
+      const Run run = terminal.time_run(argvs[i], envps[i]);
+      programs[i].wall_microseconds.push_back(run.microseconds);
+      programs[i].page_faults.push_back(static_cast<double>(run.page_faults));
     }
   }
 }
@@ -245,6 +260,93 @@ std::string on_path(const std::string& name) {
     at = end + 1;
   }
   return "";
+}
+
+// clock12's start-up against the floor of its own work (work_floor.cpp),
+// in the machine's zone and in America/New_York, a file larger than a page,
+// which the floor then reads too: three rounds of interleaved runs, each
+// round's ratio of the medians, and the page faults of every run.
+void startup_against_floor(const std::string& clock12, int runs) {
+  const std::string new_york = "America/New_York";
+  const std::string new_york_file = "/usr/share/zoneinfo/" + new_york;
+  struct Zone {
+    std::string label;
+    std::vector<std::string> environment;
+    std::vector<std::string> floor_arguments;
+    std::vector<double> ratios;
+  };
+  std::vector<Zone> zones = {
+      {"/etc/localtime as it is", {}, {}, {}},
+      {"TZ=" + new_york, {"TZ=" + new_york}, {new_york_file}, {}},
+  };
+  std::vector<Program> all;
+  const int rounds = 3;
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<Program> programs;
+    for (const Zone& zone : zones) {
+      programs.push_back(
+          program("clock12", {clock12}, false, zone.environment));
+      std::vector<std::string> floor_argv = {CLOCK12_WORK_FLOOR};
+      floor_argv.insert(floor_argv.end(), zone.floor_arguments.begin(),
+                        zone.floor_arguments.end());
+      // The same environment as clock12's, so that both start with the
+      // same stack.
+      programs.push_back(program("floor", floor_argv, false, zone.environment));
+    }
+    time_interleaved(programs, runs);
+    for (std::size_t z = 0; z < zones.size(); ++z) {
+      zones[z].ratios.push_back(median(programs[2 * z].wall_microseconds) /
+                                median(programs[2 * z + 1].wall_microseconds));
+    }
+    if (all.empty()) {
+      all = programs;
+    } else {
+      for (std::size_t i = 0; i < programs.size(); ++i) {
+        all[i].page_faults.insert(all[i].page_faults.end(),
+                                  programs[i].page_faults.begin(),
+                                  programs[i].page_faults.end());
+      }
+    }
+  }
+  std::printf(
+      "\nStart-up against the floor of clock12's work (open and read the "
+      "zone file, read the clock, open /dev/tty, ten one-byte writes, end), "
+      "%d rounds of %d interleaved runs:\n\n",
+      rounds, runs);
+  std::printf(
+      "| zone file | clock12 / floor, median of the rounds | rounds' spread "
+      "| page faults, clock12 (median, mean) | page faults, floor (median, "
+      "mean) |\n|---|---:|---:|---:|---:|\n");
+  const auto mean = [](const std::vector<double>& values) {
+    double sum = 0;
+    for (const double value : values) {
+      sum += value;
+    }
+    return values.empty() ? 0 : sum / static_cast<double>(values.size());
+  };
+  for (std::size_t z = 0; z < zones.size(); ++z) {
+    const Zone& zone = zones[z];
+    const Program& ours = all[2 * z];
+    const Program& floor = all[2 * z + 1];
+    std::printf("| %s | %.3fx | %.3fx to %.3fx | %.0f, %.2f | %.0f, %.2f |\n",
+                zone.label.c_str(), median(zone.ratios),
+                *std::min_element(zone.ratios.begin(), zone.ratios.end()),
+                *std::max_element(zone.ratios.begin(), zone.ratios.end()),
+                median(ours.page_faults), mean(ours.page_faults),
+                median(floor.page_faults), mean(floor.page_faults));
+  }
+  std::printf("\nGoals:\n");
+  for (std::size_t z = 0; z < zones.size(); ++z) {
+    const Zone& zone = zones[z];
+    const double ratio = median(zone.ratios);
+    const double ours = median(all[2 * z].page_faults);
+    const double floor = median(all[2 * z + 1].page_faults);
+    std::printf(
+        "- %s: at most 1.02x the floor: %s (%.3fx); page faults at most the "
+        "floor's: %s (%.0f, the floor %.0f)\n",
+        zone.label.c_str(), verdict(ratio <= 1.02), ratio,
+        verdict(ours <= floor), ours, floor);
+  }
 }
 
 }  // namespace
@@ -335,6 +437,8 @@ int main(int argc, char** argv) {
           verdict(wall <= 2.0 * floor_wall), wall / floor_wall,
           verdict(wall <= 0.3 * date_wall), wall / date_wall);
     }
+
+    startup_against_floor(clock12, runs);
 
     struct SizeRow {
       const char* name;

@@ -185,8 +185,47 @@ void find_zone_variables(char** environment, const char** tz,
   }
 }
 
-// Zone files are read whole into memory taken with brk: nothing else uses
-// it, and a file's bytes stay in place for as long as the run.
+// More than any zone file: a device or FIFO that never ends is no zone.
+const unsigned long largest_zone_file = 16UL << 20U;
+// The heap grows by this much at a time, and a read asks for no more than
+// the rest of it: what is no zone file is not read far past its start.
+const unsigned long zone_step = 64UL << 10U;
+
+// Zone files are read whole into room of the program's own, and only a
+// file larger than all of it (none that tzdata ships comes near) goes to
+// the heap: taking memory with brk costs three calls, a mapping to set up
+// and tear down and a page of its own, more than the rest of the zone's
+// work. The room is zero-initialised, so the kernel maps it without
+// reading the file, and a page of it becomes memory only when a byte of it
+// is written; kept to a step, it stays far below any limit on a process's
+// data that lets one start.
+//
+// Each path is written at the free start of the room: once the file is
+// open the path is done with, and the file's bytes go over it. A path on
+// the stack would take one more stack page in every run.
+//
+// Common storage, so that the linker puts it after everything else in
+// .bss, on every machine (the scripts end .bss with COMMON): the start of
+// the room then shares its page with the program's other variables, and a
+// file smaller than what is left of that page touches no page of its own.
+const unsigned long zone_room_bytes = zone_step;
+}  // namespace
+// Clang, which only checks this file here, has no common storage in C++.
+#ifdef __clang__
+#define CLOCK12_COMMON_STORAGE
+#else
+#define CLOCK12_COMMON_STORAGE __attribute__((common))
+#endif
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables)
+CLOCK12_COMMON_STORAGE char clock12_zone_room[zone_room_bytes];
+namespace {
+
+// Where the next file goes, and the end of the memory there: the room,
+// then, once a file has outgrown it, the heap. Each file starts where the
+// one before it ends, and its bytes stay in place for as long as the run.
+char* free_start = nullptr;
+char* free_end = nullptr;
+// The end of the heap, once it is taken: it grows contiguously from there.
 char* heap_end = nullptr;
 
 // Grows the heap by `bytes`, contiguous with what it gave before.
@@ -205,8 +244,46 @@ bool grow_heap(unsigned long bytes) {
   return true;
 }
 
-// More than any zone file: a device or FIFO that never ends is no zone.
-const unsigned long largest_zone_file = 16UL << 20U;
+// Moves the file read so far at `start`, `length` bytes, to the heap with
+// a step more after it, or grows it there: the memory after it is full.
+bool make_room(char** start, unsigned long length) {
+  if (heap_end != nullptr && free_end == heap_end) {
+    if (!grow_heap(zone_step)) {
+      return false;
+    }
+    free_end = heap_end;
+    return true;
+  }
+  if (!grow_heap(0)) {
+    return false;
+  }
+  char* const moved = heap_end;
+  if (!grow_heap(length + zone_step)) {
+    return false;
+  }
+  for (unsigned long k = 0; k < length; ++k) {
+    moved[k] = (*start)[k];
+  }
+  *start = moved;
+  free_end = heap_end;
+  return true;
+}
+
+// Null: no room for a path left, in the room or in the heap.
+char* zone_path_room(void* /*context*/) {
+  if (free_start == nullptr) {
+    free_start = clock12_zone_room;
+    free_end = clock12_zone_room + zone_room_bytes;
+  }
+  if (static_cast<unsigned long>(free_end - free_start) < zone::path_room) {
+    char* start = free_start;
+    if (!make_room(&start, 0)) {
+      return nullptr;
+    }
+    free_start = start;
+  }
+  return free_start;
+}
 
 bool load_zone_file(void* /*context*/, const char* path, zone::File* file) {
   // Blocking, as glibc opens it: a FIFO is read once a writer comes.
@@ -218,23 +295,21 @@ bool load_zone_file(void* /*context*/, const char* path, zone::File* file) {
   const long seek_from_here = 1;  // SEEK_CUR
   const bool seekable =
       machine::call(__NR_lseek, opened, 0, seek_from_here) >= 0;
-  if (heap_end == nullptr && !grow_heap(0)) {
-    close_file(opened);
-    return false;
-  }
-  char* const start = heap_end;
+  // The path is here, and done with now that the file is open.
+  char* start = free_start;
   unsigned long length = 0;
-  unsigned long room = 0;
   bool complete = false;
   while (length < largest_zone_file) {
-    if (length == room) {
-      const unsigned long step = 64UL << 10U;
-      if (!grow_heap(step)) {
-        break;
-      }
-      room += step;
+    if (start + length == free_end && !make_room(&start, length)) {
+      break;
     }
-    const long got = read_bytes(opened, start + length, room - length);
+    unsigned long wanted = zone_step - length % zone_step;
+    const unsigned long left =
+        static_cast<unsigned long>(free_end - (start + length));
+    if (wanted > left) {
+      wanted = left;
+    }
+    const long got = read_bytes(opened, start + length, wanted);
     if (got == -EINTR) {
       continue;
     }
@@ -252,7 +327,7 @@ bool load_zone_file(void* /*context*/, const char* path, zone::File* file) {
   }
   close_file(opened);
   // The next file starts where this one ends.
-  heap_end = start + length;
+  free_start = start + length;
   *file = zone::File{reinterpret_cast<const unsigned char*>(start), length,
                      seekable};
   return complete;
@@ -264,8 +339,12 @@ TimeOfDay read_clock() {
   // The zone first: loading it may wait (a slow network file system, or a
   // TZ naming something that blocks), and the clock read after it keeps the
   // text and the moment it is shown together.
-  zone::Zone local{};
-  zone::load(zone_setting, &load_zone_file, nullptr, &local);
+  // Static, not on the stack: its few hundred bytes would carry the calls
+  // beneath onto a stack page of their own in one run of every few, while
+  // here they share the page of the other variables.
+  static zone::Zone local;
+  const zone::Loader loader{&zone_path_room, &load_zone_file, nullptr};
+  zone::load(zone_setting, loader, &local);
   // 64-bit seconds on every machine: the 32-bit machines have a call of
   // their own for them, which kernels before 5.1 lack.
   __kernel_timespec now{};

@@ -10,8 +10,6 @@ namespace {
 const char default_zone[] = "/etc/localtime";
 const char default_folder[] = "/usr/share/zoneinfo";
 const char default_rules[] = "posixrules";
-// The kernel refuses longer paths, so they cannot name a file.
-const int path_room = 4096;
 
 const Seconds day = 86400;
 
@@ -390,8 +388,7 @@ Size footer_room(const File& file, Size after_header, const Header& h) {
 
 struct Reader {
   const Setting* setting;
-  LoadFile load_file;
-  void* context;
+  const Loader* loader;
 };
 
 // What the names and offsets at the start of a TZ string leave to do.
@@ -450,8 +447,7 @@ bool contains(const char* text, const char* part) {
 
 // The path glibc opens for a zone name, in `path`; false where it refuses
 // the name or the path cannot exist.
-bool zone_path(const Setting& setting, const char* name,
-               char (&path)[path_room]) {
+bool zone_path(const Setting& setting, const char* name, char* path) {
   if (*name == '\0') {
     return false;
   }
@@ -609,9 +605,10 @@ long long last_standard_offset(const ZoneFile& zone) {
 }
 
 bool open_zone_file(const Reader& reader, const char* name, File* file) {
-  char path[path_room];
-  return zone_path(*reader.setting, name, path) &&
-         reader.load_file(reader.context, path, file);
+  const Loader& loader = *reader.loader;
+  char* const path = loader.path_room(loader.context);
+  return path != nullptr && zone_path(*reader.setting, name, path) &&
+         loader.load_file(loader.context, path, file);
 }
 
 // Whether glibc read a header of a file before it refused it: it then
@@ -923,10 +920,9 @@ LeapCorrection leap_correction(const ZoneFile& file, Seconds instant) {
 
 }  // namespace
 
-void load(const Setting& setting, LoadFile load_file, void* context,
-          Zone* zone) {
+void load(const Setting& setting, const Loader& loader, Zone* zone) {
   *zone = Zone{};
-  const Reader reader{&setting, load_file, context};
+  const Reader reader{&setting, &loader};
   const char* name = setting.tz;
   if (name != nullptr && *name == '\0') {
     name = "Universal";

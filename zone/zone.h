@@ -21,9 +21,25 @@ struct File {
   bool seekable;
 };
 
-// Opens and reads the file at `path` whole, or returns false if it cannot.
-// The bytes must stay valid as long as the Zone that loaded them.
-using LoadFile = bool (*)(void* context, const char* path, File* file);
+// The kernel refuses longer paths, so they cannot name a file: a path and
+// its zero byte fit in this.
+const int path_room = 4096;
+
+// The caller's way to the files. The reader keeps no room of its own for a
+// path: it writes each one where the loader says, so that a loader with no
+// heap can hand out the very room that the file's bytes will go to (the
+// path is done with once the file is open) and keep a run's memory on as
+// few pages as it needs.
+struct Loader {
+  // Room for path_room bytes, which the reader writes the next path into
+  // just before it calls load_file with it; null when the loader has none
+  // left, and then the file cannot be read.
+  char* (*path_room)(void* context);
+  // Opens and reads the file at `path` whole, or returns false if it
+  // cannot. The bytes must stay valid as long as the Zone that loaded them.
+  bool (*load_file)(void* context, const char* path, File* file);
+  void* context;
+};
 
 struct Setting {
   const char* tz;     // nullptr: TZ is unset
@@ -93,8 +109,7 @@ struct Zone {
 };
 
 // Reads the setting and the files it names into `zone`.
-void load(const Setting& setting, LoadFile load_file, void* context,
-          Zone* zone);
+void load(const Setting& setting, const Loader& loader, Zone* zone);
 
 struct LocalTime {
   int hour;

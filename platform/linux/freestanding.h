@@ -13,8 +13,8 @@ namespace machine {
 inline long call(long number, long a = 0, long b = 0, long c = 0, long d = 0,
                  long e = 0);
 
-// brk: moves the end of the heap to `wanted` and returns where it now is;
-// nullptr only asks.
+// brk, for a zone file larger than the program's own room: moves the end
+// of the heap to `wanted` and returns where it now is; nullptr only asks.
 inline char* set_break(char* wanted) {
   // NOLINTNEXTLINE(performance-no-int-to-ptr): brk answers with an address.
   return reinterpret_cast<char*>(

@@ -106,7 +106,11 @@ inline const char* error_text(long number) {
 
 // --- The console. ---
 
-inline long console = -1;
+// 0 until it is open: the console is never 0, 1 or 2 (see
+// above_standard_streams), and a variable that starts at zero costs the
+// Linux program no page of initialised data, which the kernel would map
+// from the file and copy on the first write.
+inline long console = 0;
 
 // Characters of the time that have reached the console, for an error line
 // that has to come after them.
@@ -251,7 +255,7 @@ inline void open_console() {
 // One write per character, at once: nothing is held back, so each
 // character shows the moment the report produces it.
 inline void write_char(char character) {
-  if (console < 0) {
+  if (console == 0) {
     open_console();
   }
   for (;;) {

@@ -36,6 +36,7 @@ struct SuiteMachine {
   int elf_order;            // ELFDATA2LSB or ELFDATA2MSB
   bool native;        // the host's own program: its ELF header is the test's
   bool is_static;     // linked statically, as every shipped program is
+  bool freestanding;  // a Linux program of ours, with no C library
   bool zones_agreed;  // zones compared only where musl and glibc agree
 };
 extern const SuiteMachine suite_machine;

@@ -72,6 +72,60 @@ TEST_F(Clock12, IsAStaticExecutableForItsMachine) {
                                                      kind.machine);
   }
 }
+
+// Every page a run touches costs it time, and a writable segment with bytes
+// in the file costs a page that the kernel maps from the file and copies on
+// the first write: the program has no initialised data, and its variables
+// take no page but their own. No segment is both writable and executable.
+// The ABIs of three machines put addresses in writable data that the
+// linker fills in: Alpha's and SH's global offset tables, and 64-bit POWER
+// ELFv1's function descriptors.
+template <typename Header, typename Segment>
+void expect_no_file_backed_data(std::ifstream& in, bool big_endian) {
+  Header header{};
+  in.seekg(0);
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(&header), sizeof header));
+  const unsigned machine = in_host_order(header.e_machine, big_endian);
+  const unsigned flags = in_host_order(header.e_flags, big_endian);
+  const bool linker_fills_data = machine == EM_ALPHA || machine == EM_SH ||
+                                 (machine == EM_PPC64 && (flags & 3U) != 2U);
+  in.seekg(
+      static_cast<std::streamoff>(in_host_order(header.e_phoff, big_endian)));
+  for (int i = 0; i < in_host_order(header.e_phnum, big_endian); ++i) {
+    Segment segment{};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(&segment), sizeof segment));
+    if (in_host_order(segment.p_type, big_endian) != PT_LOAD) {
+      continue;
+    }
+    const auto segment_flags = in_host_order(segment.p_flags, big_endian);
+    if ((segment_flags & PF_W) == 0) {
+      continue;
+    }
+    EXPECT_EQ(segment_flags & PF_X, 0U)
+        << "segment " << i << " is writable and executable";
+    if (!linker_fills_data) {
+      EXPECT_EQ(in_host_order(segment.p_filesz, big_endian), 0U)
+          << "segment " << i << " holds initialised data";
+    }
+  }
+}
+
+TEST_F(Clock12, HasNoInitialisedDataAndNoWritableCode) {
+  if (!suite_machine.freestanding) {
+    GTEST_SKIP() << "linked with a C library, whose data it has";
+  }
+  const ElfKind kind = program_kind();
+  std::ifstream in(binary(), std::ios::binary);
+  std::array<unsigned char, EI_NIDENT> ident{};
+  ASSERT_TRUE(in.read(reinterpret_cast<char*>(ident.data()), EI_NIDENT));
+  ASSERT_EQ(ident[EI_CLASS], kind.elf_class) << "not the expected width";
+  const bool big_endian = ident[EI_DATA] == ELFDATA2MSB;
+  if (ident[EI_CLASS] == ELFCLASS64) {
+    expect_no_file_backed_data<Elf64_Ehdr, Elf64_Phdr>(in, big_endian);
+  } else {
+    expect_no_file_backed_data<Elf32_Ehdr, Elf32_Phdr>(in, big_endian);
+  }
+}
 #endif
 
 }  // namespace

@@ -13,4 +13,5 @@ const SuiteMachine suite_machine{CLOCK12_BINARY,
                                  CLOCK12_BINARY_ORDER,
                                  CLOCK12_BINARY_NATIVE != 0,
                                  CLOCK12_BINARY_STATIC != 0,
+                                 CLOCK12_BINARY_FREESTANDING != 0,
                                  CLOCK12_ZONES_AGREED != 0};

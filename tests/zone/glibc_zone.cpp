@@ -17,6 +17,10 @@ std::string ZoneCase::label() const {
   return text;
 }
 
+char* DiskFiles::room(void* context) {
+  return static_cast<DiskFiles*>(context)->path_;
+}
+
 bool DiskFiles::load(void* context, const char* path, zone::File* file) {
   auto& cache = static_cast<DiskFiles*>(context)->cache_;
   auto found = cache.find(path);
@@ -54,7 +58,8 @@ zone::Zone reader_zone(const ZoneCase& setting, DiskFiles& files) {
                          setting.tzdir ? setting.tzdir->c_str() : nullptr,
                          false};
   zone::Zone zone{};
-  zone::load(of, &DiskFiles::load, &files, &zone);
+  zone::load(of, zone::Loader{&DiskFiles::room, &DiskFiles::load, &files},
+             &zone);
   return zone;
 }
 

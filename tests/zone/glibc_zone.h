@@ -20,6 +20,7 @@ struct ZoneCase {
 // Files read from disk once and kept, for the reader's loader.
 class DiskFiles {
  public:
+  static char* room(void* context);
   static bool load(void* context, const char* path, zone::File* file);
 
  private:
@@ -29,6 +30,7 @@ class DiskFiles {
     std::string bytes;
   };
   std::map<std::string, Entry> cache_;
+  char path_[zone::path_room];
 };
 
 // The reader's zone for a case. The DiskFiles must outlive it.

@@ -308,6 +308,10 @@ struct Served {
   std::map<std::string, std::string> files;
   bool seekable = true;
   std::vector<std::string> asked;
+  char path[zone::path_room];
+  static char* room(void* context) {
+    return static_cast<Served*>(context)->path;
+  }
   static bool load(void* context, const char* path, zone::File* file) {
     auto* served = static_cast<Served*>(context);
     served->asked.emplace_back(path);
@@ -324,7 +328,8 @@ struct Served {
 
 int hour_at_noon_utc(const zone::Setting& setting, Served& served) {
   zone::Zone zone{};
-  zone::load(setting, &Served::load, &served, &zone);
+  zone::load(setting, zone::Loader{&Served::room, &Served::load, &served},
+             &zone);
   return zone::local_time(zone, 1766577600).hour;  // 2025-12-24 12:00 UTC
 }
 

@@ -833,6 +833,10 @@ const char* glibc_undefined(const Case& c, std::time_t instant) {
 // The files of one case, read from disk as the program reads them.
 struct Loaded {
   std::deque<std::string> files;
+  char path[zone::path_room];
+  static char* room(void* context) {
+    return static_cast<Loaded*>(context)->path;
+  }
   static bool load(void* context, const char* path, zone::File* file) {
     std::ifstream in(path, std::ios::binary);
     struct stat status {};
@@ -1046,7 +1050,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                          setting.tzdir ? setting.tzdir->c_str() : nullptr,
                          false};
   zone::Zone zone{};
-  zone::load(of, &Loaded::load, &loaded, &zone);
+  zone::load(of, zone::Loader{&Loaded::room, &Loaded::load, &loaded}, &zone);
   read_as_glibc(setting);
   // glibc would ask for gigabytes, or a size that wrapped, for such a file
   // before it refused it, beyond this process's memory limit; or its

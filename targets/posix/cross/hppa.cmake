@@ -1,14 +1,11 @@
 # Cross-compiling for PA-RISC Linux, 32-bit (Debian hppa): PA-RISC 1.1,
 # the compiler's default, which every PA-RISC machine that runs Linux has.
 #
-# Its program is the one over 16 KiB, by about 3.7 kB: the zone reader
+# Its program is over 16 KiB, by about 2.5 kB of code: the zone reader
 # alone is 11.7 kB here, every instruction 4 bytes, its 64-bit numbers in
 # register pairs and its multiplications through the FPU's registers.
-#
-# PA-RISC's linker script starts the data on a page of its own, and the
-# file is padded to it: 3 kB of nothing before 64 bytes of data. -N would
-# load code and data as one segment instead, but a writable one: the code
-# stays read-only, at that price.
+# (PA-RISC's linker script starts the data on a page of its own, and pads
+# the file to it; the program has no initialised data, so nothing pads it.)
 #
 # A call through a function pointer goes straight to it (`be,l` in
 # %sr4's space), not by libgcc's $$dyncall: the kernel starts a process
