@@ -40,9 +40,10 @@ class CaptureFile {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "clock12-test-XXXXXX")
             .string();
-    fd_ = mkstemp(pattern.data());
+    // Close-on-exec: the child gets its streams by dup2, and no other copy.
+    fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) {
-      throw_errno("mkstemp");
+      throw_errno("mkostemp");
     }
     path_ = pattern;
   }
