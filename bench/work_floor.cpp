@@ -52,9 +52,8 @@ void clock12_start(long* stack) {
     end(1);
   }
   const char text[] = "0123456789";
-  for (const char& character : text) {
-    if (&character - text < 10 &&
-        machine::call(__NR_write, terminal, word(&character), 1) != 1) {
+  for (int k = 0; k < 10; ++k) {
+    if (machine::call(__NR_write, terminal, word(text + k), 1) != 1) {
       end(1);
     }
   }

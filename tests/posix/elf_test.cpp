@@ -51,25 +51,39 @@ void expect_static_executable(std::ifstream& in, bool big_endian,
   }
 }
 
-TEST_F(Clock12, IsAStaticExecutableForItsMachine) {
-  if (!suite_machine.is_static) {
-    GTEST_SKIP() << "linked dynamically, with the system's C library";
-  }
+// The program's identification: an ELF file of its machine's width and byte
+// order, which say how the rest of it is read.
+struct ElfIdent {
+  bool elf64;
+  bool big_endian;
+};
+
+void read_ident(std::ifstream& in, ElfIdent* read) {
   const ElfKind kind = program_kind();
-  std::ifstream in(binary(), std::ios::binary);
   std::array<unsigned char, EI_NIDENT> ident{};
   ASSERT_TRUE(in.read(reinterpret_cast<char*>(ident.data()), EI_NIDENT));
   ASSERT_EQ(std::string(reinterpret_cast<const char*>(ident.data()), 4),
             ELFMAG);
   ASSERT_EQ(ident[EI_CLASS], kind.elf_class) << "not the expected width";
   ASSERT_EQ(ident[EI_DATA], kind.order) << "not the machine's byte order";
-  const bool big_endian = ident[EI_DATA] == ELFDATA2MSB;
-  if (ident[EI_CLASS] == ELFCLASS64) {
-    expect_static_executable<Elf64_Ehdr, Elf64_Phdr>(in, big_endian,
-                                                     kind.machine);
+  *read =
+      ElfIdent{ident[EI_CLASS] == ELFCLASS64, ident[EI_DATA] == ELFDATA2MSB};
+}
+
+TEST_F(Clock12, IsAStaticExecutableForItsMachine) {
+  if (!suite_machine.is_static) {
+    GTEST_SKIP() << "linked dynamically, with the system's C library";
+  }
+  std::ifstream in(binary(), std::ios::binary);
+  ElfIdent ident{};
+  ASSERT_NO_FATAL_FAILURE(read_ident(in, &ident));
+  const unsigned machine = program_kind().machine;
+  if (ident.elf64) {
+    expect_static_executable<Elf64_Ehdr, Elf64_Phdr>(in, ident.big_endian,
+                                                     machine);
   } else {
-    expect_static_executable<Elf32_Ehdr, Elf32_Phdr>(in, big_endian,
-                                                     kind.machine);
+    expect_static_executable<Elf32_Ehdr, Elf32_Phdr>(in, ident.big_endian,
+                                                     machine);
   }
 }
 
@@ -114,16 +128,13 @@ TEST_F(Clock12, HasNoInitialisedDataAndNoWritableCode) {
   if (!suite_machine.freestanding) {
     GTEST_SKIP() << "linked with a C library, whose data it has";
   }
-  const ElfKind kind = program_kind();
   std::ifstream in(binary(), std::ios::binary);
-  std::array<unsigned char, EI_NIDENT> ident{};
-  ASSERT_TRUE(in.read(reinterpret_cast<char*>(ident.data()), EI_NIDENT));
-  ASSERT_EQ(ident[EI_CLASS], kind.elf_class) << "not the expected width";
-  const bool big_endian = ident[EI_DATA] == ELFDATA2MSB;
-  if (ident[EI_CLASS] == ELFCLASS64) {
-    expect_no_file_backed_data<Elf64_Ehdr, Elf64_Phdr>(in, big_endian);
+  ElfIdent ident{};
+  ASSERT_NO_FATAL_FAILURE(read_ident(in, &ident));
+  if (ident.elf64) {
+    expect_no_file_backed_data<Elf64_Ehdr, Elf64_Phdr>(in, ident.big_endian);
   } else {
-    expect_no_file_backed_data<Elf32_Ehdr, Elf32_Phdr>(in, big_endian);
+    expect_no_file_backed_data<Elf32_Ehdr, Elf32_Phdr>(in, ident.big_endian);
   }
 }
 #endif

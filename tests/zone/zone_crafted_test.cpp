@@ -78,8 +78,7 @@ TEST_F(ZoneCrafted, GiveWhatGlibcGives) {
 }
 
 // TZDIR holding the zone: posixrules missing, with too few types, just
-// enough, or odd,
-// for rules that name daylight saving time without dates.
+// enough, or odd, for rules that name daylight saving time without dates.
 TEST_F(ZoneCrafted, RulesWithoutDatesTakePosixrulesAsGlibcDoes) {
   const std::vector<std::pair<std::string, std::string>> folders = {
       {"missing", ""},
