@@ -262,6 +262,22 @@ std::vector<ZoneSetting> zone_settings(const ScratchDirectory& scratch) {
   longer_tzdir.label = "TZ=Here/Zone TZDIRX=" + dir;
   longer_tzdir.environment.push_back("TZDIRX=" + dir);
   settings.push_back(longer_tzdir);
+  // A TZDIRX beside the real TZDIR must not take its place, ahead of it or
+  // behind it: in its folder Here/Zone is another zone (Sydney's). Both
+  // orders, since qemu-user hands its guest the environment reversed.
+  const std::filesystem::path elsewhere = scratch.path() / "elsewhere";
+  std::filesystem::create_directories(elsewhere / "Here");
+  std::filesystem::copy_file(zoneinfo / "Australia/Sydney",
+                             elsewhere / "Here/Zone");
+  const std::string tzdirx = "TZDIRX=" + elsewhere.string();
+  for (const bool ahead : {true, false}) {
+    ZoneSetting both = zone_setting(tzdir_group, "Here/Zone", dir);
+    const auto at = ahead ? both.environment.end() - 1 : both.environment.end();
+    both.environment.insert(at, tzdirx);
+    both.label =
+        "TZ=Here/Zone " + both.environment[1] + " then " + both.environment[2];
+    settings.push_back(both);
+  }
   for (std::size_t length = 4090; length <= 4100; ++length) {
     settings.push_back(zone_setting(tzdir_group, "Asia/Tokyo",
                                     zone_folder_for_path_of(length)));

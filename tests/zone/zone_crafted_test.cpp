@@ -78,7 +78,9 @@ TEST_F(ZoneCrafted, GiveWhatGlibcGives) {
 }
 
 // TZDIR holding the zone: posixrules missing, with too few types, just
-// enough, or odd, for rules that name daylight saving time without dates.
+// enough, or odd, for rules that name daylight saving time without dates,
+// given in TZ or as the footer of a zone file in the folder (Tokyo's, whose
+// last change is in 1951, so that the footer gives nearly every instant).
 TEST_F(ZoneCrafted, RulesWithoutDatesTakePosixrulesAsGlibcDoes) {
   const std::vector<std::pair<std::string, std::string>> folders = {
       {"missing", ""},
@@ -100,6 +102,8 @@ TEST_F(ZoneCrafted, RulesWithoutDatesTakePosixrulesAsGlibcDoes) {
          {"AAA3BBB", "AAA-10BBB-11", "EST5EDT", "EST5EDT,", "XYZ0ABC"}) {
       found += disagreements(ZoneCase{rule, dir}, files_);
     }
+    write(name + "/Here/Zone", tokyo_with_footer("AAA3BBB"));
+    found += disagreements(ZoneCase{"Here/Zone", dir}, files_);
   }
   EXPECT_EQ(found, "");
 }
