@@ -4,7 +4,7 @@
 # its package tools export them. Then the installed files are compared with
 # the .deb's, and the host's end-to-end suite runs on the installed program.
 #   -DTARBALL= -DROOT= -DVERSION= -DDISTRIBUTION= -DDEB= -DPOSIX_TESTS=
-#   -DSTRIP= -DMAX_JOBS=
+#   -DSTRIP= -DMAX_JOBS= [-DNINJA=]
 # MAX_JOBS caps the build's and the tests' jobs, which are otherwise as
 # many as the processors this script may use.
 # DISTRIBUTION is one of:
@@ -16,7 +16,12 @@
 #           packagers' commands of CONTRIBUTING (the native program alone),
 #           without its tests, which the Fedora build runs;
 #   fedora  Fedora's optflags and its linker flags, the packagers' commands
-#           with the native program's own tests, run with no terminal.
+#           with the native program's own tests, run with no terminal;
+#   ninja   a CMake user's build with Ninja (NINJA, the program): no flags,
+#           -G Ninja and a Release build, every other option at its default,
+#           tests, cross builds and Windows included, and the release files
+#           first: its program must be the .deb's, byte for byte, which
+#           Makefiles or Ninja built.
 include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 usable_processors(jobs)
@@ -56,6 +61,11 @@ elseif(DISTRIBUTION STREQUAL "fedora")
   set(CPPFLAGS "")
   set(LDFLAGS "-Wl,-z,relro -Wl,-z,now")
   set(build_type "")
+elseif(DISTRIBUTION STREQUAL "ninja")
+  foreach(flag IN LISTS flags)
+    set(${flag} "")
+  endforeach()
+  set(build_type Release)
 else()
   message(FATAL_ERROR "no such distribution: ${DISTRIBUTION}")
 endif()
@@ -63,20 +73,31 @@ foreach(flag IN LISTS flags)
   message(STATUS "${DISTRIBUTION}: ${flag}=${${flag}}")
   set(ENV{${flag}} "${${flag}}")
 endforeach()
+# Each build takes the generator that it is given, or else the
+# environment's (CMAKE_GENERATOR), as CMake users' builds do.
+set(generator "")
+if(DISTRIBUTION STREQUAL "ninja")
+  set(generator -G Ninja -DCMAKE_MAKE_PROGRAM=${NINJA})
+endif()
 
 # As a build daemon runs it: no CI strictness, and (for the packagers'
 # commands) no terminal at all.
 unset(ENV{CI})
-set(configure -S "${tree}" -B "${build}" -DCMAKE_INSTALL_PREFIX=/usr
-  -DCMAKE_BUILD_TYPE=${build_type})
+set(configure ${generator} -S "${tree}" -B "${build}"
+  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=${build_type})
 if(DISTRIBUTION STREQUAL "debian")
   list(APPEND configure -DBUILD_TESTING=OFF)
 elseif(DISTRIBUTION STREQUAL "ubuntu")
   list(APPEND configure -DCLOCK12_NATIVE_ONLY=ON -DBUILD_TESTING=OFF)
-else()
+elseif(DISTRIBUTION STREQUAL "fedora")
   list(APPEND configure -DCLOCK12_NATIVE_ONLY=ON -DCLOCK12_FUZZ_SECONDS=5)
 endif()
 run(${CMAKE_COMMAND} ${configure})
+if(DISTRIBUTION STREQUAL "ninja")
+  # The release files first, as CONTRIBUTING's release command builds them
+  # in a fresh tree, where nothing is built yet that their rules read.
+  run(${CMAKE_COMMAND} --build "${build}" -j ${jobs} --target release_files)
+endif()
 run(${CMAKE_COMMAND} --build "${build}" -j ${jobs})
 if(DISTRIBUTION STREQUAL "fedora")
   # setsid: a session of its own, with no controlling terminal.
@@ -117,8 +138,9 @@ expect_equal("the installed man page, beside the .deb's"
 
 # The program, stripped as the release strips it (targets/release/pack.cmake).
 # With Debian's flags its bytes must be the .deb's: each of them is
-# overridden or leaves nothing in a stripped program. Ubuntu's LTO and
-# Fedora's -fcf-protection and stack clash protection change the code.
+# overridden or leaves nothing in a stripped program; and so must Ninja's,
+# which builds what Makefiles build. Ubuntu's LTO and Fedora's
+# -fcf-protection and stack clash protection change the code.
 set(program "${destdir}/usr/bin/clock12")
 run(${STRIP} --strip-all --remove-section=.comment -o "${ROOT}/clock12.stripped"
   "${program}")
@@ -133,7 +155,7 @@ else()
 endif()
 message(STATUS "${DISTRIBUTION}: installed clock12, stripped: ${size} bytes, "
   "${same}")
-if(DISTRIBUTION STREQUAL "debian" AND NOT sum STREQUAL deb_sum)
-  message(FATAL_ERROR "with Debian's flags the program is not the .deb's")
+if(DISTRIBUTION MATCHES "^(debian|ninja)$" AND NOT sum STREQUAL deb_sum)
+  message(FATAL_ERROR "the ${DISTRIBUTION} build's program is not the .deb's")
 endif()
 run_suite("CLOCK12_BINARY=${program}" ${POSIX_TESTS})
