@@ -47,7 +47,9 @@ enum class Refused {
   // Every stat call but statx, with ENOSYS, as on a LoongArch kernel before
   // 6.11, which had no newfstatat or fstat: those where the machine has
   // them, fstatat64 and fstat64 on a 32-bit machine, and the older stat
-  // calls where it keeps them.
+  // calls where it keeps them. The program looks at /dev/tty's type only
+  // when it cannot open it, so the case that tells is one with no
+  // controlling terminal.
   stat_calls_but_statx,
   // The console's writes, answered as `fault` says.
   console_writes,
@@ -140,8 +142,9 @@ inline constexpr Case cases[] = {
      Setting::serial_console, Refused::clock_gettime64, no_fault, clock_error},
     {"StatxRefusedWithEpermNoControllingTerminal", northern_zone, 0,
      Setting::no_terminal, Refused::statx_with_eperm, no_fault, no_terminal},
-    {"OnlyStatxOfTheStatCalls", southern_zone, 0, Setting::serial_console,
-     Refused::stat_calls_but_statx, no_fault, ""},
+    {"OnlyStatxOfTheStatCallsNoControllingTerminal", southern_zone, 0,
+     Setting::no_terminal, Refused::stat_calls_but_statx, no_fault,
+     no_terminal},
     {"WriteFailsAtOnce",
      northern_zone,
      0,
