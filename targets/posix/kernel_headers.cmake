@@ -7,10 +7,10 @@
 # CLOCK12_KERNEL_HEADERS_MISSING.
 #
 # The headers are kept in $XDG_CACHE_HOME/clock12/headers (or
-# ~/.cache/clock12/headers), named by ARCH and the source package's version,
-# so that a build after the first takes them at once; builds making the
-# same entry wait for one another. MACHINE is the build's name for it, as in
-# targets/posix/machines.
+# ~/.cache/clock12/headers), named by the machine and the source package's
+# version, so that a build after the first takes them at once; builds
+# making the same entry wait for one another. MACHINE is the build's name
+# for it, as in targets/posix/machines.
 set(CLOCK12_KERNEL_SOURCE_PACKAGE linux-source-6.12)
 set(CLOCK12_KERNEL_SOURCE /usr/src/${CLOCK12_KERNEL_SOURCE_PACKAGE}.tar.xz)
 
@@ -41,10 +41,14 @@ function(clock12_kernel_headers machine result)
   if(NOT queried EQUAL 0 OR version STREQUAL "")
     return()
   endif()
+  # A build with no home of its own (reprotest gives one that does not
+  # exist) keeps them in its own tree instead.
   if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
     set(cache $ENV{XDG_CACHE_HOME}/clock12/headers)
-  else()
+  elseif(DEFINED ENV{HOME} AND IS_DIRECTORY "$ENV{HOME}")
     set(cache $ENV{HOME}/.cache/clock12/headers)
+  else()
+    set(cache ${CMAKE_BINARY_DIR}/kernel-headers)
   endif()
   string(SHA256 key "arch ${arch}\n${package} ${version}\n")
   string(SUBSTRING ${key} 0 16 key)
