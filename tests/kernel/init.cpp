@@ -506,6 +506,31 @@ void mount_file_systems() {
   }
 }
 
+// The run of the call probe, where the boot put one in: its wait status's
+// fields, or "unavailable".
+std::string run_call_probe() {
+  char path[] = "/call-probe";
+  const int present = open(path, O_RDONLY | O_CLOEXEC);
+  if (present < 0) {
+    return "unavailable";
+  }
+  close(present);
+  const pid_t child = fork();
+  if (child == 0) {
+    char* argv[] = {path, nullptr};
+    char* envp[] = {nullptr};
+    execve(path, argv, envp);
+    _exit(127);
+  }
+  int status = 0;
+  while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return "code=" +
+         std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+         " signal=" +
+         std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
 // The value of NAME in the boot's settings, or "". Letter by letter, as
 // an init with no C library has no string search.
 std::string boot_setting(const std::string& text, const std::string& name) {
@@ -581,6 +606,8 @@ int main() {
     say(std::string("\n") + kernel_cases::end_marker + run.name + " " + fields +
         "\n");
   }
+  say(std::string("\n") + kernel_cases::call_probe_marker + run_call_probe() +
+      "\n");
   say(std::string(kernel_cases::done_marker) + "\n");
   power_off();
 }
