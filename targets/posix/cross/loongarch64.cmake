@@ -1,6 +1,7 @@
 # Cross-compiling for 64-bit LoongArch Linux, LP64D (Debian loong64), with
-# Debian's clang and lld: Debian 12 has no GCC and no C library for it,
-# and the program needs neither. The build gives CLOCK12_KERNEL_HEADERS, a
+# Debian's clang and lld of the version that its row in
+# targets/posix/machines names: Debian 12 has no GCC and no C library for
+# it, and the program needs neither. The build gives CLOCK12_KERNEL_HEADERS, a
 # system root with the kernel's UAPI headers, made from linux-source-6.12
 # (targets/posix/kernel_headers.cmake).
 #
