@@ -32,10 +32,15 @@ inline char* set_break(char* wanted) {
       ".type _start, %function\n"         \
       "_start:\n" instructions)
 
-// Written as plain loops, which GCC must not turn back into calls to
-// themselves.
+// Written as plain loops, which the compiler must not turn back into calls
+// to themselves: GCC's loop distribution and clang's idiom recognition
+// would, each turned off by its own attribute (clang knows no `optimize`).
+#ifdef __clang__
+#define CLOCK12_NO_BUILTIN __attribute__((used, no_builtin))
+#else
 #define CLOCK12_NO_BUILTIN \
   __attribute__((used, optimize("no-tree-loop-distribute-patterns")))
+#endif
 
 extern "C" {
 

@@ -37,6 +37,10 @@
 #include "platform/linux/alpha.h"
 #elif defined(__hppa__) && !defined(__LP64__)
 #include "platform/linux/hppa.h"
+// GCC and clang both say __loongarch_grlen; the ILP32 ABIs are not this
+// file's.
+#elif defined(__loongarch__) && __loongarch_grlen == 64 && defined(__LP64__)
+#include "platform/linux/loongarch64.h"
 #else
 #error "no machine file for this target: configure with -DCLOCK12_PORTABLE=ON"
 #endif

@@ -13,7 +13,9 @@
 #   whose header is the test's own), _EMULATOR (qemu-user to run it,
 #   empty where this kernel runs it), _QEMU and _CPUS (qemu-user and its
 #   -cpu names for its oldest CPUs), and for the others _TRIPLE (their
-#   compiler's prefix).
+#   compiler's prefix or target), _CXX (the compiler) and _SYSROOT (where
+#   the build made the kernel's headers for a compiler that brings none;
+#   empty for the others).
 file(STRINGS ${PROJECT_SOURCE_DIR}/targets/posix/machines rows
   REGEX "^[^#]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
@@ -74,6 +76,7 @@ endif()
 if(NOT CLOCK12_LINUX_CROSS)
   return()
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/kernel_headers.cmake)
 set(missing "")
 add_custom_target(clock12_cross)
 foreach(row IN LISTS rows)
@@ -83,13 +86,53 @@ foreach(row IN LISTS rows)
   if(arch STREQUAL host)
     continue()
   endif()
-  find_program(CLOCK12_CXX_${arch} ${triple}-g++)
-  find_program(CLOCK12_LINUX_${arch}_STRIP ${triple}-strip)
-  if(NOT CLOCK12_CXX_${arch} OR NOT CLOCK12_LINUX_${arch}_STRIP)
-    list(APPEND missing "${arch} (${triple}-g++)")
-    continue()
+  set(cross_args "")
+  set(CLOCK12_LINUX_${arch}_SYSROOT "")
+  if(triple MATCHES "^clang(-[0-9]+):(.+)$")
+    # Debian's clang, lld and llvm of that version, and the kernel's
+    # headers made from its source: Debian has no GCC for the machine, and
+    # so no linux-libc-dev either.
+    set(suffix ${CMAKE_MATCH_1})
+    set(triple ${CMAKE_MATCH_2})
+    set(needed "")
+    find_program(CLOCK12_CXX_${arch} clang++${suffix})
+    find_program(CLOCK12_LLD${suffix} ld.lld${suffix})
+    find_program(CLOCK12_LINUX_${arch}_STRIP llvm-strip${suffix})
+    find_program(CLOCK12_LLVM_AR${suffix} llvm-ar${suffix})
+    foreach(tool CLOCK12_CXX_${arch}:clang${suffix}
+        CLOCK12_LLD${suffix}:lld${suffix}
+        CLOCK12_LINUX_${arch}_STRIP:llvm${suffix}
+        CLOCK12_LLVM_AR${suffix}:llvm${suffix})
+      string(REPLACE ":" ";" tool ${tool})
+      list(GET tool 0 variable)
+      list(GET tool 1 package)
+      if(NOT ${variable})
+        list(APPEND needed ${package})
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES needed)
+    if(NOT needed)
+      clock12_kernel_headers(${arch} CLOCK12_LINUX_${arch}_SYSROOT)
+      if(NOT CLOCK12_LINUX_${arch}_SYSROOT)
+        list(APPEND needed "${CLOCK12_KERNEL_HEADERS_MISSING}")
+      endif()
+    endif()
+    if(needed)
+      list(JOIN needed ", " needed)
+      list(APPEND missing "${arch} (${needed})")
+      continue()
+    endif()
+    set(cross_args -DCLOCK12_KERNEL_HEADERS=${CLOCK12_LINUX_${arch}_SYSROOT})
+  else()
+    find_program(CLOCK12_CXX_${arch} ${triple}-g++)
+    find_program(CLOCK12_LINUX_${arch}_STRIP ${triple}-strip)
+    if(NOT CLOCK12_CXX_${arch} OR NOT CLOCK12_LINUX_${arch}_STRIP)
+      list(APPEND missing "${arch} (${triple}-g++)")
+      continue()
+    endif()
   endif()
   set(CLOCK12_LINUX_${arch}_TRIPLE ${triple})
+  set(CLOCK12_LINUX_${arch}_CXX ${CLOCK12_CXX_${arch}})
   list(GET machine 2 debians)
   # "-": Debian has no port for it, so it ships as a tarball alone.
   if(debians STREQUAL "-")
@@ -116,6 +159,7 @@ foreach(row IN LISTS rows)
   set(CLOCK12_LINUX_${arch}_TARGET clock12_linux_${arch})
   clock12_cross_build(clock12_linux_${arch}
     ${PROJECT_SOURCE_DIR}/targets/posix/cross/${arch}.cmake ${dir} OFF
+    CMAKE_ARGS ${cross_args}
     BYPRODUCTS ${CLOCK12_LINUX_${arch}_BINARY} ${CLOCK12_LINUX_${arch}_MAP})
   add_dependencies(clock12_cross clock12_linux_${arch})
   list(APPEND CLOCK12_LINUX_PROGRAMS ${arch})

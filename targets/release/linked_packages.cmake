@@ -81,17 +81,39 @@ endfunction()
 # by the linker's map: it links no C library and no start files, so the
 # only archive it may draw on is GCC's libgcc. Sets `linked_libgcc` to the
 # libgcc members that went in (sorted; empty where none did), and stops
-# with the path of any other file of the toolchain in the map.
+# with the path of any other file of the toolchain in the map. GNU ld's
+# map names an archive member at the start of a line; lld's names every
+# input section's file after its address, size and alignment, as
+# "FILE:(SECTION)" or "ARCHIVE(MEMBER):(SECTION)". A map that names none of
+# the program's own objects is not read at all, and stops it too.
 function(linked_runtime map)
-  file(STRINGS "${map}" lines REGEX "^(LOAD )?/")
+  set(lld_input "^ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9]+ +([^ ].*):\\(")
+  file(STRINGS "${map}" lines REGEX "^(LOAD )?/|${lld_input}")
   set(members "")
+  set(own_code OFF)
   foreach(line IN LISTS lines)
-    if(line MATCHES "^(/[^(]*/libgcc\\.a)\\(([^)]+)\\)")
+    if(line MATCHES "${lld_input}")
+      set(input "${CMAKE_MATCH_1}")
+      if(input MATCHES "^/[^(]*/libgcc\\.a\\(([^)]+)\\)$")
+        list(APPEND members "${CMAKE_MATCH_1}")
+      elseif(input MATCHES "^/")
+        message(FATAL_ERROR "${map}: the program took code from ${input}")
+      elseif(input MATCHES "platform/linux\\.cpp\\.o$")
+        set(own_code ON)
+      endif()
+    elseif(line MATCHES "^(/[^(]*/libgcc\\.a)\\(([^)]+)\\)")
       list(APPEND members "${CMAKE_MATCH_2}")
     elseif(line MATCHES "^LOAD (/[^ ]*\\.o)$" OR line MATCHES "^(/[^(]*)\\(")
       message(FATAL_ERROR "${map}: the program took code from ${CMAKE_MATCH_1}")
     endif()
   endforeach()
+  if(NOT own_code)
+    file(STRINGS "${map}" own REGEX "platform/linux\\.cpp\\.o")
+    if(NOT own)
+      message(FATAL_ERROR "${map} names none of the program's own objects: "
+        "not a linker map that can be read here")
+    endif()
+  endif()
   list(REMOVE_DUPLICATES members)
   list(SORT members)
   set(linked_libgcc "${members}" PARENT_SCOPE)

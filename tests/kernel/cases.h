@@ -44,6 +44,13 @@ enum class Refused {
   clock_gettime64,
   // statx with EPERM, as older container profiles refuse it.
   statx_with_eperm,
+  // Every stat call but statx, with ENOSYS, as on a LoongArch kernel before
+  // 6.11, which had no newfstatat or fstat: those where the machine has
+  // them, fstatat64 and fstat64 on a 32-bit machine, and the older stat
+  // calls where it keeps them. The program looks at /dev/tty's type only
+  // when it cannot open it, so the case that tells is one with no
+  // controlling terminal.
+  stat_calls_but_statx,
   // The console's writes, answered as `fault` says.
   console_writes,
 };
@@ -135,6 +142,9 @@ inline constexpr Case cases[] = {
      Setting::serial_console, Refused::clock_gettime64, no_fault, clock_error},
     {"StatxRefusedWithEpermNoControllingTerminal", northern_zone, 0,
      Setting::no_terminal, Refused::statx_with_eperm, no_fault, no_terminal},
+    {"OnlyStatxOfTheStatCallsNoControllingTerminal", southern_zone, 0,
+     Setting::no_terminal, Refused::stat_calls_but_statx, no_fault,
+     no_terminal},
     {"WriteFailsAtOnce",
      northern_zone,
      0,
@@ -183,6 +193,9 @@ inline constexpr const char begin_marker[] = "@clock12-run-begin ";
 inline constexpr const char end_marker[] = "@clock12-run-end ";
 // The first line, on the kernel: "bits=32 seccomp=1 time32=1".
 inline constexpr const char machine_marker[] = "@clock12-machine ";
+// The line of the run of the call probe (call_probe.cpp), where the
+// machine has one: "code=0 signal=0", or "unavailable".
+inline constexpr const char call_probe_marker[] = "@clock12-call-probe ";
 // The last line, once every run is done.
 inline constexpr const char done_marker[] = "@clock12-done";
 

@@ -6,12 +6,13 @@
 //
 // It is test code, built with the machine's own glibc (Debian's cross C
 // library), statically but on Alpha, whose static start-up crashes; on
-// SH-4, whose glibc does not start, it has none, and sh4_calls.cpp makes
-// the calls it would take from one. Its arguments come from the kernel's
-// command line, as environment variables that the kernel passes on:
-// clock12_console (the console's device name) and clock12_now (today's UTC
-// second, which the guest's clock is set to: some machines' clocks come up
-// in 1970 or in the wrong century).
+// SH-4, whose glibc does not start, and on LoongArch, which has none in
+// Debian 12, it has none, and calls.cpp makes the calls it would take from
+// one. Its settings come in the file /boot-settings of the initramfs, one
+// NAME=VALUE a line, since LoongArch's kernel takes no command line from
+// qemu: console (the console's device name) and now (today's UTC second,
+// which the guest's clock is set to: some machines' clocks come up in 1970
+// or in the wrong century).
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -121,6 +122,43 @@ struct Refusal {
   int error;
 };
 
+// Each stat call of this machine but statx.
+constexpr long stat_calls_but_statx[] = {
+#ifdef __NR_newfstatat
+    __NR_newfstatat,
+#endif
+#ifdef __NR_fstatat64
+    __NR_fstatat64,
+#endif
+#ifdef __NR_fstat
+    __NR_fstat,
+#endif
+#ifdef __NR_fstat64
+    __NR_fstat64,
+#endif
+#ifdef __NR_stat
+    __NR_stat,
+#endif
+#ifdef __NR_stat64
+    __NR_stat64,
+#endif
+#ifdef __NR_lstat
+    __NR_lstat,
+#endif
+#ifdef __NR_lstat64
+    __NR_lstat64,
+#endif
+#ifdef __NR_oldstat
+    __NR_oldstat,
+#endif
+#ifdef __NR_oldfstat
+    __NR_oldfstat,
+#endif
+#ifdef __NR_oldlstat
+    __NR_oldlstat,
+#endif
+};
+
 // The calls a case refuses, by this machine's numbers. A 32-bit kernel
 // without the 32-bit time calls is 5.1 or later, so an older kernel's
 // refusals leave its clock_gettime64 alone.
@@ -140,6 +178,10 @@ std::vector<Refusal> refusals_for(Refused refused,
 #endif
   } else if (refused == Refused::statx_with_eperm) {
     list.push_back({__NR_statx, EPERM});
+  } else if (refused == Refused::stat_calls_but_statx) {
+    for (const long number : stat_calls_but_statx) {
+      list.push_back({number, ENOSYS});
+    }
   }
   return list;
 }
@@ -464,16 +506,68 @@ void mount_file_systems() {
   }
 }
 
+// The run of the call probe, where the boot put one in: its wait status's
+// fields, or "unavailable".
+std::string run_call_probe() {
+  char path[] = "/call-probe";
+  const int present = open(path, O_RDONLY | O_CLOEXEC);
+  if (present < 0) {
+    return "unavailable";
+  }
+  close(present);
+  const pid_t child = fork();
+  if (child == 0) {
+    char* argv[] = {path, nullptr};
+    char* envp[] = {nullptr};
+    execve(path, argv, envp);
+    _exit(127);
+  }
+  int status = 0;
+  while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return "code=" +
+         std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+         " signal=" +
+         std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// The value of NAME in the boot's settings, or "". Letter by letter, as
+// an init with no C library has no string search.
+std::string boot_setting(const std::string& text, const std::string& name) {
+  std::string line;
+  for (const char letter : text + "\n") {
+    if (letter != '\n') {
+      line += letter;
+      continue;
+    }
+    std::size_t at = 0;
+    while (at < name.size() && at < line.size() && line[at] == name[at]) {
+      ++at;
+    }
+    if (at == name.size() && at < line.size() && line[at] == '=') {
+      return line.substr(at + 1);
+    }
+    line.clear();
+  }
+  return "";
+}
+
 }  // namespace
 
 int main() {
   mount_file_systems();
-  const char* device = getenv("clock12_console");
-  const char* now = getenv("clock12_now");
-  if (device != nullptr) {
-    console_path = std::string("/dev/") + device;
+  // Kernel messages would break into the runs' text on the console, and
+  // not every kernel's command line can say loglevel=1 (LoongArch's is
+  // built in): the console takes none from here on.
+  constexpr int console_level = 8;  // SYSLOG_ACTION_CONSOLE_LEVEL
+  syscall(SYS_syslog, console_level, nullptr, 1);
+  const std::string settings = read_file("/boot-settings");
+  const std::string device = boot_setting(settings, "console");
+  if (!device.empty()) {
+    console_path = "/dev/" + device;
   }
-  const long long today = now != nullptr ? std::strtoll(now, nullptr, 10) : 0;
+  const long long today =
+      std::strtoll(boot_setting(settings, "now").c_str(), nullptr, 10);
   if (today != 0) {
     set_clock(today);
   }
@@ -512,6 +606,8 @@ int main() {
     say(std::string("\n") + kernel_cases::end_marker + run.name + " " + fields +
         "\n");
   }
+  say(std::string("\n") + kernel_cases::call_probe_marker + run_call_probe() +
+      "\n");
   say(std::string(kernel_cases::done_marker) + "\n");
   power_off();
 }

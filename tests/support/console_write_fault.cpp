@@ -53,6 +53,8 @@ unsigned system_call_arch() {
   return AUDIT_ARCH_M68K;
 #elif defined(__alpha__)
   return AUDIT_ARCH_ALPHA;
+#elif defined(__loongarch__) && __loongarch_grlen == 64
+  return AUDIT_ARCH_LOONGARCH64;
 #else
 #error "no seccomp architecture known for this machine"
 #endif

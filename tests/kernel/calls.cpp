@@ -1,13 +1,17 @@
 // The C library calls that the test init (init.cpp, console_write_fault.cpp)
-// makes, for SH-4 alone, in its place: Debian 12's glibc for SH-4 does not
-// start (its static start-up loops before main, its loader crashes), so the
-// SH-4 init is linked with no C library and these. Each is a system call
-// through `trapa`, as the kernel takes it, or the little around one that
-// the init needs; the declarations are glibc's headers, which init.cpp is
-// compiled against, so a definition here that strays from them fails to
-// build.
+// makes, for the machines whose init has no C library, in its place:
+// SH-4, whose glibc in Debian 12 does not start (its static start-up loops
+// before main, its loader crashes), and LoongArch, for which Debian 12 has
+// no C library at all. Each is a system call, as the kernel takes it, or
+// the little around one that the init needs; the declarations are the C
+// library's headers, which init.cpp is compiled against, so a definition
+// here that strays from them fails to build. The calls on paths are the
+// *at ones, which every machine has; where a machine lacks another call
+// (the generic table of LoongArch has no fork, poll or pause, and SH-4's
+// clock is 32-bit but by its *64 calls), the one it has stands in.
 //
-// None of it comes from the program's platform/linux/sh4.h, on purpose: a
+// What differs by machine, the trap and the entry, is in calls/MACHINE.h.
+// None of it comes from the program's platform/linux/ files, on purpose: a
 // fault there (its trap, its entry, its pid_t) must show in the program's
 // runs, not be made again in the init that watches them.
 #include <fcntl.h>
@@ -33,39 +37,39 @@
 #include <new>
 #include <type_traits>
 
-#if !defined(__sh__) || !defined(__LITTLE_ENDIAN__)
-#error "these are SH-4's system calls: build them for sh4-linux-gnu alone"
+// The entry point: the first instruction of the process, with the stack
+// the kernel left, which runs clock12_init_start, then main, then _exit
+// with main's return code.
+#define CLOCK12_INIT_ENTRY_POINT(instructions) \
+  __asm__(                                     \
+      ".text\n"                                \
+      ".global _start\n"                       \
+      ".type _start, %function\n"              \
+      "_start:\n" instructions)
+
+#if defined(__sh__)
+#include "tests/kernel/calls/sh4.h"
+#elif defined(__loongarch__)
+#include "tests/kernel/calls/loongarch64.h"
+#else
+#error "no system calls of this machine for the test init"
+#endif
+
+// Loops written as loops, which the compiler must not turn back into calls
+// to the functions they are: GCC's and clang's words for it.
+#ifdef __clang__
+#define CLOCK12_INIT_NO_BUILTIN __attribute__((used, no_builtin))
+#else
+#define CLOCK12_INIT_NO_BUILTIN \
+  __attribute__((used, optimize("no-tree-loop-distribute-patterns")))
 #endif
 
 namespace {
 
-int error_number = 0;
+using init_calls::KernelSigaction;
+using init_calls::trap;
 
-// One system call: the number in r3, the arguments in r4 to r7, r0 and
-// r1, the result in r0. The trap's low bits count the arguments, as
-// glibc's calls give them; the no-ops after it are what an SH-4 erratum
-// asks of the instructions following a trap.
-long trap(long number, long a = 0, long b = 0, long c = 0, long d = 0,
-          long e = 0, long f = 0) {
-  register long r3 __asm__("r3") = number;
-  register long r4 __asm__("r4") = a;
-  register long r5 __asm__("r5") = b;
-  register long r6 __asm__("r6") = c;
-  register long r7 __asm__("r7") = d;
-  register long r0 __asm__("r0") = e;
-  register long r1 __asm__("r1") = f;
-  __asm__ volatile(
-      "trapa #0x16\n\t"
-      "or r0, r0\n\t"
-      "or r0, r0\n\t"
-      "or r0, r0\n\t"
-      "or r0, r0\n\t"
-      "or r0, r0"
-      : "+r"(r0)
-      : "r"(r3), "r"(r4), "r"(r5), "r"(r6), "r"(r7), "r"(r1)
-      : "t", "memory");
-  return r0;
-}
+int error_number = 0;
 
 // The kernel answers -1 to -4095 for an error, which the C library's
 // calls give as -1 and errno.
@@ -92,13 +96,12 @@ long call(long number, Arguments... arguments) {
   return result(trap(number, word(arguments)...));
 }
 
-// The kernel's struct sigaction on SH: its own, not glibc's larger one.
-struct KernelSigaction {
-  sighandler_t handler;
-  unsigned long flags;
-  void (*restorer)();
-  unsigned long mask[2];
-};
+// With 64-bit offsets, as init.cpp is built: a 32-bit machine's fcntl64.
+#ifdef __NR_fcntl64
+constexpr long fcntl_call = __NR_fcntl64;
+#else
+constexpr long fcntl_call = __NR_fcntl;
+#endif
 
 // The heap of operator new: the init's strings, a few kilobytes a run.
 // What is freed last is taken back, which is how most of them go.
@@ -119,7 +122,6 @@ std::size_t heap_used = 0;
 
 extern "C" {
 
-char** environ = nullptr;
 void* __dso_handle = nullptr;
 
 int* __errno_location() noexcept { return &error_number; }
@@ -134,11 +136,9 @@ int __cxa_atexit(void (* /*function*/)(void*), void* /*argument*/,
 extern void (*__init_array_start[])();
 extern void (*__init_array_end[])();
 
-// From _start: the stack the kernel left, argc and then argv and envp.
+// From _start, before main.
 // NOLINTNEXTLINE(misc-use-internal-linkage): called from _start.
-__attribute__((used)) void clock12_init_start(long* stack) {
-  auto** arguments = reinterpret_cast<char**>(stack + 1);
-  environ = arguments + stack[0] + 1;
+__attribute__((used)) void clock12_init_start() {
   for (auto** constructor = __init_array_start; constructor != __init_array_end;
        ++constructor) {
     (*constructor)();
@@ -146,27 +146,6 @@ __attribute__((used)) void clock12_init_start(long* stack) {
 }
 
 }  // extern "C"
-
-// The kernel leaves r15 at argc; the delay slots pass it on, and then
-// main's return code to _exit.
-__asm__(
-    ".text\n"
-    ".global _start\n"
-    ".type _start, %function\n"
-    "_start:\n"
-    "  mov.l 1f, r1\n"
-    "  jsr @r1\n"
-    "  mov r15, r4\n"
-    "  mov.l 2f, r1\n"
-    "  jsr @r1\n"
-    "  nop\n"
-    "  mov.l 3f, r1\n"
-    "  jsr @r1\n"
-    "  mov r0, r4\n"
-    "  .align 2\n"
-    "1: .long clock12_init_start\n"
-    "2: .long main\n"
-    "3: .long _exit\n");
 
 // --- Files and descriptors. ---
 //
@@ -179,7 +158,8 @@ int open(const char* path, int flags, ...) {
   va_start(rest, flags);
   const auto mode = (flags & O_CREAT) != 0 ? va_arg(rest, mode_t) : 0;
   va_end(rest);
-  return static_cast<int>(call(__NR_open, path, flags | O_LARGEFILE, mode));
+  return static_cast<int>(
+      call(__NR_openat, AT_FDCWD, path, flags | O_LARGEFILE, mode));
 }
 
 ssize_t read(int file, void* buffer, size_t size) {
@@ -192,8 +172,12 @@ ssize_t write(int file, const void* buffer, size_t size) {
 
 int close(int file) { return static_cast<int>(call(__NR_close, file)); }
 
+// dup3 refuses a descriptor onto itself, which dup2 checks and keeps.
 int dup2(int file, int to) noexcept {
-  return static_cast<int>(call(__NR_dup2, file, to));
+  if (file == to) {
+    return call(fcntl_call, file, F_GETFD) < 0 ? -1 : to;
+  }
+  return static_cast<int>(call(__NR_dup3, file, to, 0));
 }
 
 int pipe2(int ends[2], int flags) noexcept {
@@ -205,7 +189,7 @@ int fcntl(int file, int command, ...) {
   va_start(rest, command);
   const long argument = va_arg(rest, long);
   va_end(rest);
-  return static_cast<int>(call(__NR_fcntl64, file, command, argument));
+  return static_cast<int>(call(fcntl_call, file, command, argument));
 }
 
 int ioctl(int file, unsigned long request, ...) noexcept {
@@ -217,23 +201,30 @@ int ioctl(int file, unsigned long request, ...) noexcept {
 }
 
 int poll(pollfd* files, nfds_t count, int timeout) {
+#ifdef __NR_poll
   return static_cast<int>(call(__NR_poll, files, count, timeout));
+#else
+  const timespec bound{timeout / 1000, timeout % 1000 * 1000000L};
+  return static_cast<int>(
+      call(__NR_ppoll, files, count, timeout < 0 ? nullptr : &bound, 0, 0));
+#endif
 }
 
 int link(const char* from, const char* to) noexcept {
-  return static_cast<int>(call(__NR_link, from, to));
+  return static_cast<int>(call(__NR_linkat, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
 
 int unlink(const char* path) noexcept {
-  return static_cast<int>(call(__NR_unlink, path));
+  return static_cast<int>(call(__NR_unlinkat, AT_FDCWD, path, 0));
 }
 
 int rename(const char* from, const char* to) noexcept {
-  return static_cast<int>(call(__NR_rename, from, to));
+  return static_cast<int>(
+      call(__NR_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
 }
 
 int mkdir(const char* path, mode_t mode) noexcept {
-  return static_cast<int>(call(__NR_mkdir, path, mode));
+  return static_cast<int>(call(__NR_mkdirat, AT_FDCWD, path, mode));
 }
 
 int mount(const char* source, const char* target, const char* type,
@@ -297,7 +288,14 @@ ssize_t recvmsg(int socket, msghdr* message, int flags) {
 
 // --- Processes and signals. ---
 
-pid_t fork() noexcept { return static_cast<pid_t>(call(__NR_fork)); }
+pid_t fork() noexcept {
+#ifdef __NR_fork
+  return static_cast<pid_t>(call(__NR_fork));
+#else
+  // fork is clone with nothing shared, and the parent told by SIGCHLD.
+  return static_cast<pid_t>(call(__NR_clone, SIGCHLD, 0, 0, 0, 0));
+#endif
+}
 
 pid_t waitpid(pid_t child, int* status, int options) {
   return static_cast<pid_t>(call(__NR_wait4, child, status, options, 0));
@@ -315,12 +313,20 @@ void _exit(int code) {
   }
 }
 
-int pause() { return static_cast<int>(call(__NR_pause)); }
+int pause() {
+#ifdef __NR_pause
+  return static_cast<int>(call(__NR_pause));
+#else
+  // Nothing to wait for and no bound: only a signal ends it.
+  return static_cast<int>(call(__NR_ppoll, 0, 0, 0, 0, 0));
+#endif
+}
 
 // The init sets only SIG_DFL and SIG_IGN, which run nothing of its own,
 // so no restorer is needed.
 sighandler_t signal(int number, sighandler_t handler) noexcept {
-  KernelSigaction wanted{handler, 0, nullptr, {0, 0}};
+  KernelSigaction wanted{};
+  wanted.handler = handler;
   KernelSigaction old{};
   if (call(__NR_rt_sigaction, number, &wanted, &old, sizeof wanted.mask) != 0) {
     return SIG_ERR;
@@ -360,29 +366,28 @@ int reboot(int how) noexcept {
   return static_cast<int>(call(__NR_reboot, 0xfee1dead, 672274793, how, 0));
 }
 
-// --- The clock: 64-bit, as init.cpp is built. ---
+// --- The clock: 64-bit, as init.cpp is built; on a 32-bit machine by
+// its *64 calls. ---
 
 int clock_gettime(clockid_t clock, timespec* now) noexcept {
+#ifdef __NR_clock_gettime64
   return static_cast<int>(call(__NR_clock_gettime64, clock, now));
+#else
+  return static_cast<int>(call(__NR_clock_gettime, clock, now));
+#endif
 }
 
 int clock_settime(clockid_t clock, const timespec* when) noexcept {
+#ifdef __NR_clock_settime64
   return static_cast<int>(call(__NR_clock_settime64, clock, when));
+#else
+  return static_cast<int>(call(__NR_clock_settime, clock, when));
+#endif
 }
 
-// --- The environment and numbers. ---
+// --- Numbers and text. ---
 
-char* getenv(const char* name) noexcept {
-  const std::size_t length = std::strlen(name);
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') {
-      return *entry + length + 1;
-    }
-  }
-  return nullptr;
-}
-
-// Decimal alone: the init reads only the kernel's clock12_now.
+// Decimal alone: the init reads only the boot's settings.
 long long strtoll(const char* text, char** end, int /*base*/) noexcept {
   const char* at = text;
   const bool negative = *at == '-';
@@ -399,12 +404,12 @@ long long strtoll(const char* text, char** end, int /*base*/) noexcept {
   return negative ? -value : value;
 }
 
-// --- What GCC and libstdc++'s headers call. ---
+// --- What the compiler and libstdc++'s headers call. ---
 
 extern "C" {
 
-__attribute__((used, optimize("no-tree-loop-distribute-patterns"))) void*
-memcpy(void* to, const void* from, size_t size) noexcept {
+CLOCK12_INIT_NO_BUILTIN void* memcpy(void* to, const void* from,
+                                     size_t size) noexcept {
   auto* out = static_cast<unsigned char*>(to);
   const auto* in = static_cast<const unsigned char*>(from);
   while (size-- != 0) {
@@ -413,8 +418,8 @@ memcpy(void* to, const void* from, size_t size) noexcept {
   return to;
 }
 
-__attribute__((used, optimize("no-tree-loop-distribute-patterns"))) void*
-memmove(void* to, const void* from, size_t size) noexcept {
+CLOCK12_INIT_NO_BUILTIN void* memmove(void* to, const void* from,
+                                      size_t size) noexcept {
   auto* out = static_cast<unsigned char*>(to);
   const auto* in = static_cast<const unsigned char*>(from);
   if (out < in) {
@@ -429,8 +434,8 @@ memmove(void* to, const void* from, size_t size) noexcept {
   return to;
 }
 
-__attribute__((used, optimize("no-tree-loop-distribute-patterns"))) void*
-memset(void* to, int value, size_t size) noexcept {
+CLOCK12_INIT_NO_BUILTIN void* memset(void* to, int value,
+                                     size_t size) noexcept {
   auto* out = static_cast<unsigned char*>(to);
   while (size-- != 0) {
     *out++ = static_cast<unsigned char>(value);
@@ -438,24 +443,12 @@ memset(void* to, int value, size_t size) noexcept {
   return to;
 }
 
-__attribute__((used, optimize("no-tree-loop-distribute-patterns"))) size_t
-strlen(const char* text) noexcept {
+CLOCK12_INIT_NO_BUILTIN size_t strlen(const char* text) noexcept {
   size_t length = 0;
   while (text[length] != '\0') {
     ++length;
   }
   return length;
-}
-
-int strncmp(const char* left, const char* right, size_t size) noexcept {
-  for (; size != 0; --size, ++left, ++right) {
-    const auto a = static_cast<unsigned char>(*left);
-    const auto b = static_cast<unsigned char>(*right);
-    if (a != b || a == '\0') {
-      return a - b;
-    }
-  }
-  return 0;
 }
 
 }  // extern "C"
