@@ -33,8 +33,9 @@ inline char* set_break(char* wanted) {
       "_start:\n" instructions)
 
 // Written as plain loops, which the compiler must not turn back into calls
-// to themselves: GCC's loop distribution and clang's idiom recognition
-// would, each turned off by its own attribute (clang knows no `optimize`).
+// to themselves, as GCC's loop distribution would. clang knows no
+// `optimize` attribute, and warns of it (an error here); `no_builtin` is
+// its word for the same.
 #ifdef __clang__
 #define CLOCK12_NO_BUILTIN __attribute__((used, no_builtin))
 #else

@@ -41,13 +41,19 @@ function(clock12_kernel_headers machine result)
   if(NOT queried EQUAL 0 OR version STREQUAL "")
     return()
   endif()
-  # A build with no home of its own (reprotest gives one that does not
-  # exist) keeps them in its own tree instead.
+  # A build with no home of its own keeps them in its own tree instead: one
+  # whose home does not exist, or is the source (reprotest gives either),
+  # which a source tarball made in a tree without git would take them into.
+  set(cache "")
   if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
     set(cache $ENV{XDG_CACHE_HOME}/clock12/headers)
   elseif(DEFINED ENV{HOME} AND IS_DIRECTORY "$ENV{HOME}")
     set(cache $ENV{HOME}/.cache/clock12/headers)
-  else()
+  endif()
+  if(cache)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${cache}" NORMALIZE in_source)
+  endif()
+  if(NOT cache OR in_source)
     set(cache ${CMAKE_BINARY_DIR}/kernel-headers)
   endif()
   string(SHA256 key "arch ${arch}\n${package} ${version}\n")
