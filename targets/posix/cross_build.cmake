@@ -6,6 +6,7 @@
 # CLOCK12_LINUX_PROGRAMS lists them by arch, the host's first; for each it
 # sets what the packages, the tests and the benchmark need to know of it:
 #   CLOCK12_LINUX_<arch>_BINARY, _TARGET (that builds it), _STRIP,
+#   _CALL_PROBE (the kernel suite's call probe, built as the program is),
 #   _MAP (the linker's map of it, which names every file it took code from),
 #   _DEBIANS (the Debian architectures whose .deb carries it; none for
 #   "-" in the table), _TARBALL,
@@ -44,6 +45,10 @@ endforeach()
 set(CLOCK12_LINUX_HOST ${host})
 set(CLOCK12_LINUX_PROGRAMS ${host})
 set(CLOCK12_LINUX_${host}_BINARY $<TARGET_FILE:clock12>)
+set(CLOCK12_LINUX_${host}_CALL_PROBE "")
+if(TARGET clock12_call_probe)
+  set(CLOCK12_LINUX_${host}_CALL_PROBE $<TARGET_FILE:clock12_call_probe>)
+endif()
 set(CLOCK12_LINUX_${host}_TARGET clock12)
 set(CLOCK12_LINUX_${host}_STRIP ${CMAKE_STRIP})
 set(CLOCK12_LINUX_${host}_MAP ${CMAKE_BINARY_DIR}/clock12.map)
@@ -156,11 +161,13 @@ foreach(row IN LISTS rows)
   set(dir ${CMAKE_BINARY_DIR}/linux-${arch})
   set(CLOCK12_LINUX_${arch}_BINARY ${dir}/clock12)
   set(CLOCK12_LINUX_${arch}_MAP ${dir}/clock12.map)
+  set(CLOCK12_LINUX_${arch}_CALL_PROBE ${dir}/clock12_call_probe)
   set(CLOCK12_LINUX_${arch}_TARGET clock12_linux_${arch})
   clock12_cross_build(clock12_linux_${arch}
     ${PROJECT_SOURCE_DIR}/targets/posix/cross/${arch}.cmake ${dir} OFF
     CMAKE_ARGS ${cross_args}
-    BYPRODUCTS ${CLOCK12_LINUX_${arch}_BINARY} ${CLOCK12_LINUX_${arch}_MAP})
+    BYPRODUCTS ${CLOCK12_LINUX_${arch}_BINARY} ${CLOCK12_LINUX_${arch}_MAP}
+      ${CLOCK12_LINUX_${arch}_CALL_PROBE})
   add_dependencies(clock12_cross clock12_linux_${arch})
   list(APPEND CLOCK12_LINUX_PROGRAMS ${arch})
 endforeach()

@@ -193,8 +193,8 @@ inline constexpr const char begin_marker[] = "@clock12-run-begin ";
 inline constexpr const char end_marker[] = "@clock12-run-end ";
 // The first line, on the kernel: "bits=32 seccomp=1 time32=1".
 inline constexpr const char machine_marker[] = "@clock12-machine ";
-// The line of the run of the call probe (call_probe.cpp), where the
-// machine has one: "code=0 signal=0", or "unavailable".
+// The line of the run of the call probe (tests/support/call_probe.cpp):
+// "code=0 signal=0", or "unavailable".
 inline constexpr const char call_probe_marker[] = "@clock12-call-probe ";
 // The last line, once every run is done.
 inline constexpr const char done_marker[] = "@clock12-done";

@@ -2,8 +2,7 @@
 // clock12 on a kernel of its machine, against what a user must see there.
 // The boot itself (tests/kernel/boot) leaves the console's log; this reads
 // it, given as --kernel-log, with --seccomp=yes where the kernel must have
-// seccomp filters, --call-probe=yes where the boot ran the machine's call
-// probe, and --boot naming the boot as tests/kernel/boots does.
+// seccomp filters, and --boot naming the boot as tests/kernel/boots does.
 // --zones lists the zone files the boot must put in the initramfs.
 #include <gtest/gtest.h>
 
@@ -33,7 +32,6 @@ using kernel_cases::Setting;
 std::string kernel_log;
 std::string boot_name;
 bool must_have_seccomp = false;
-bool has_call_probe = false;
 
 std::string from_hex(const std::string& text) {
   std::string bytes;
@@ -263,16 +261,10 @@ TEST(Kernel, IsTheOneItsBootNames) {
 }
 
 // The program's system call keeps every value that the compiler holds in a
-// register across it, on the kernel itself (call_probe.cpp).
+// register across it, on the kernel itself (tests/support/call_probe.cpp).
 TEST(Kernel, CallKeepsTheValuesHeldAcrossIt) {
   if (kernel_log.empty() || !std::ifstream(kernel_log)) {
     GTEST_SKIP() << "no console log from the boot";
-  }
-  if (!has_call_probe) {
-    GTEST_SKIP() << boot_name
-                 << " has no call probe: it is built for LoongArch alone, "
-                    "whose kernel changes registers ($t0 to $t8) that a "
-                    "call must name";
   }
   const std::string& log = console_log();
   const std::size_t at = log.find(kernel_cases::call_probe_marker);
@@ -304,8 +296,6 @@ int main(int argc, char** argv) {
       boot_name = argument.substr(7);
     } else if (argument == "--seccomp=yes") {
       must_have_seccomp = true;
-    } else if (argument == "--call-probe=yes") {
-      has_call_probe = true;
     }
   }
   return RUN_ALL_TESTS();

@@ -1,12 +1,13 @@
 // A probe of the program's own system call, machine::call of its machine
-// file (platform/linux/MACHINE.h), run by the test init on the machine's
-// kernel: values that the compiler keeps in registers across each call
-// must come back as they were. A register that the kernel changes and the
-// call's assembly does not name (LoongArch's $t0 to $t8) changes none of
-// the program's code where the compiler happens to keep nothing there, and
-// qemu-user keeps every register across a call; so only this shows it.
+// file (platform/linux/MACHINE.h), built as the program is and run by the
+// kernel suite's init on the machine's kernel: values that the compiler
+// keeps in registers across each call must come back as they were. A
+// register that the kernel changes and the call's assembly does not name
+// (LoongArch's $t0 to $t8, say) changes none of the program's code where
+// the compiler happens to keep nothing there, and qemu-user keeps every
+// register across a call; so only this shows it.
 //
-// Exits with the number of values that came back changed.
+// Exits with 1 if any value came back changed, else 0.
 #include <asm/unistd.h>
 
 #include "platform/linux/machine.h"
