@@ -334,8 +334,12 @@ sighandler_t signal(int number, sighandler_t handler) noexcept {
   return old.handler;
 }
 
+int kill(pid_t process, int number) noexcept {
+  return static_cast<int>(call(__NR_kill, process, number));
+}
+
 int raise(int number) noexcept {
-  return static_cast<int>(call(__NR_kill, trap(__NR_getpid), number));
+  return kill(static_cast<pid_t>(trap(__NR_getpid)), number);
 }
 
 int prctl(int option, ...) noexcept {

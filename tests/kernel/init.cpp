@@ -507,7 +507,9 @@ void mount_file_systems() {
 }
 
 // The run of the call probe, where the boot put one in: its wait status's
-// fields, or "unavailable".
+// fields, or "unavailable". A probe whose loop the kernel's changes to a
+// register have thrown off may never end: it is given ten seconds, then
+// killed, and its status says so (SIGKILL), while the boot goes on.
 std::string run_call_probe() {
   char path[] = "/call-probe";
   const int present = open(path, O_RDONLY | O_CLOEXEC);
@@ -523,7 +525,15 @@ std::string run_call_probe() {
     _exit(127);
   }
   int status = 0;
-  while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  for (int waited = 0; child > 0; ++waited) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child || (done < 0 && errno != EINTR)) {
+      break;
+    }
+    if (waited == 500) {
+      static_cast<void>(kill(child, SIGKILL));
+    }
+    static_cast<void>(poll(nullptr, 0, 20));
   }
   return "code=" +
          std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +

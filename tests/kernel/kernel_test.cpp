@@ -272,8 +272,8 @@ TEST(Kernel, CallKeepsTheValuesHeldAcrossIt) {
   const std::string line =
       line_after(log, at + std::string(kernel_cases::call_probe_marker).size());
   EXPECT_EQ(line, "code=0 signal=0")
-      << "values held across the call came back changed (code 1), or the "
-         "probe did not run";
+      << "values held across the call came back changed (code 1), the probe "
+         "never ended (signal 9: its loop thrown off), or it did not run";
 }
 
 }  // namespace

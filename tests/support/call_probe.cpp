@@ -27,7 +27,7 @@ long opaque(long value) {
 
 void clock12_start(long* stack) {
   const long seed = opaque(stack[0] + 0x5a5a);
-  long bad = 0;
+  bool changed = false;
   for (long round = 0; round < 8; ++round) {
     // Twelve values live across the call: more than the call's own
     // registers leave, fewer than the compiler would rather spill.
@@ -45,13 +45,12 @@ void clock12_start(long* stack) {
     const long v10 = opaque(base * 37);
     const long v11 = opaque(base * 41);
     static_cast<void>(machine::call(__NR_getppid));
-    bad += static_cast<long>(v0 != base * 3) + (v1 != base * 5) +
-           (v2 != base * 7) + (v3 != base * 11) + (v4 != base * 13) +
-           (v5 != base * 17) + (v6 != base * 19) + (v7 != base * 23) +
-           (v8 != base * 29) + (v9 != base * 31) + (v10 != base * 37) +
-           (v11 != base * 41);
+    changed = changed || v0 != base * 3 || v1 != base * 5 || v2 != base * 7 ||
+              v3 != base * 11 || v4 != base * 13 || v5 != base * 17 ||
+              v6 != base * 19 || v7 != base * 23 || v8 != base * 29 ||
+              v9 != base * 31 || v10 != base * 37 || v11 != base * 41;
   }
   for (;;) {
-    static_cast<void>(machine::call(__NR_exit_group, bad > 0 ? 1 : 0));
+    static_cast<void>(machine::call(__NR_exit_group, changed ? 1 : 0));
   }
 }
