@@ -142,6 +142,8 @@ inline constexpr Case cases[] = {
      Setting::serial_console, Refused::clock_gettime64, no_fault, clock_error},
     {"StatxRefusedWithEpermNoControllingTerminal", northern_zone, 0,
      Setting::no_terminal, Refused::statx_with_eperm, no_fault, no_terminal},
+    {"OnlyStatxOfTheStatCalls", northern_zone, 0, Setting::serial_console,
+     Refused::stat_calls_but_statx, no_fault, ""},
     {"OnlyStatxOfTheStatCallsNoControllingTerminal", southern_zone, 0,
      Setting::no_terminal, Refused::stat_calls_but_statx, no_fault,
      no_terminal},
