@@ -506,8 +506,8 @@ void mount_file_systems() {
   }
 }
 
-// The run of the call probe, where the boot put one in: its wait status's
-// fields, or "unavailable". A probe whose loop the kernel's changes to a
+// The run of the call probe: its wait status's fields, or "unavailable"
+// where the initramfs holds none. A probe whose loop the kernel's changes to a
 // register have thrown off may never end: it is given ten seconds, then
 // killed, and its status says so (SIGKILL), while the boot goes on.
 std::string run_call_probe() {

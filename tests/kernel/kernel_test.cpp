@@ -2,7 +2,7 @@
 // clock12 on a kernel of its machine, against what a user must see there.
 // The boot itself (tests/kernel/boot) leaves the console's log; this reads
 // it, given as --kernel-log, with --seccomp=yes where the kernel must have
-// seccomp filters, and --boot naming the boot as tests/kernel/boots does.
+// seccomp filters and --boot naming the boot as tests/kernel/boots does.
 // --zones lists the zone files the boot must put in the initramfs.
 #include <gtest/gtest.h>
 
